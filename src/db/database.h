@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/status.h"
+#include "db/value.h"
+
+namespace db {
+
+// A forward-only, read-only cursor. After Query() it stands on the first row, or at the end.
+class Recordset {
+ public:
+  virtual ~Recordset() = default;
+  virtual bool eof() const = 0;
+  // Advances to the next row; a failure while fetching is returned and leaves eof() true.
+  virtual Status MoveNext() = 0;
+  virtual int column_count() const = 0;
+  virtual const std::string& column_name(int index) const = 0;
+  // Index of a column by name (exact, then case-insensitive ASCII), or -1.
+  virtual int column_index(const std::string& name) const = 0;
+  virtual const Value& field(int index) const = 0;
+  // Field by name; a missing name gives NULL.
+  const Value& field(const std::string& name) const;
+};
+
+// A statement prepared once and run many times with new parameters.
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  virtual Status Execute(const std::vector<Value>& params, int64_t* affected = nullptr) = 0;
+};
+
+// SQL that differs between engines. Identifiers are always quoted with Quote().
+class Dialect {
+ public:
+  virtual ~Dialect() = default;
+  virtual std::string name() const = 0;  // "SQLite", "PostgreSQL", "SQL Server"
+  virtual std::string Quote(const std::string& identifier) const;  // "name" with "" doubled
+  // A SELECT of at most n rows: prefix goes right after SELECT, suffix at the end of the statement.
+  virtual std::string TopPrefix(int n) const = 0;  // "TOP 1 " on SQL Server, else ""
+  virtual std::string LimitSuffix(int n) const = 0;  // " LIMIT 1" on SQLite/PostgreSQL, else ""
+  // ORDER BY items with the original engines' NULL placement (NULL lowest).
+  virtual std::string Ascending(const std::string& expr) const = 0;
+  virtual std::string Descending(const std::string& expr) const = 0;
+};
+
+// One open connection. Parameters bind to "?" placeholders in order.
+class Database {
+ public:
+  virtual ~Database() = default;
+  virtual const Dialect& dialect() const = 0;
+  virtual Status Execute(const std::string& sql, const std::vector<Value>& params = {},
+                         int64_t* affected = nullptr) = 0;
+  virtual Status Query(const std::string& sql, const std::vector<Value>& params,
+                       std::unique_ptr<Recordset>* out) = 0;
+  Status Query(const std::string& sql, std::unique_ptr<Recordset>* out) {
+    return Query(sql, {}, out);
+  }
+  virtual Status Prepare(const std::string& sql, std::unique_ptr<Statement>* out) = 0;
+  virtual Status Begin() = 0;
+  virtual Status Commit() = 0;
+  virtual Status Rollback() = 0;
+  virtual bool in_transaction() const = 0;
+};
+
+}  // namespace db

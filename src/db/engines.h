@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/database.h"
+
+struct sqlite3;
+
+namespace db {
+
+// Opens (or creates, when `create` is true) a SQLite database file. A file that is not a SQLite
+// database fails with Status::kNotADatabase when first touched; Open() checks it at once.
+Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out);
+
+// The raw handle of a SQLite Database made by OpenSqlite (for ATTACH and virtual tables); null for
+// other engines.
+sqlite3* SqliteHandle(Database& database);
+
+// Connects through unixODBC with a full connection string. The dialect follows SQL_DBMS_NAME.
+Status OpenOdbc(const std::string& connection_string, std::unique_ptr<Database>* out);
+
+// Registers the read-only virtual-table module "mdb" on a SQLite connection:
+//   CREATE VIRTUAL TABLE temp.x USING mdb('<host path>', '<table name>')
+// reads an Access table (Jet 3 text as CP949, Jet 4 as UCS-2) live through libmdb. Columns keep the
+// Access names and types: TEXT/MEMO as text, BYTE/INT/LONG as integer, CURRENCY/SINGLE/DOUBLE as
+// real, DATETIME as "YYYY-MM-DD HH:MM:SS" text, NULL as NULL. A file that is not an Access database
+// fails with Status::kNotADatabase, a missing table with Status::kTableNotFound.
+Status RegisterMdbModule(Database& sqlite_database);
+
+// What kind of database a delivered file is, by its header.
+enum class FileKind { kMissing, kAccess, kSqlite, kUnknown };
+FileKind DetectFileKind(const std::string& host_path);
+
+// Opens a delivered price file read-only as a database of its own: an in-memory SQLite database in
+// which every table of the file can be queried under its own name (through "mdb" virtual tables for
+// an Access file; through ATTACH ... mode=ro for a SQLite file). Fails with Status::kNotADatabase
+// for anything else (missing file gives its own error number 3024, "file not found").
+Status OpenDeliveredFile(const std::string& host_path, std::unique_ptr<Database>* out);
+
+}  // namespace db

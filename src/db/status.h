@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace db {
+
+// Outcome of a database call. Engine errors carry the numbers the program tests for where the
+// meaning matches (kNotADatabase, kTableNotFound); any other error keeps the engine's own number
+// and message.
+class Status {
+ public:
+  static constexpr int32_t kNotADatabase = 3343;   // unrecognised format / not a database
+  static constexpr int32_t kTableNotFound = 3078;  // input table or query not found
+
+  Status() = default;
+  static Status Ok() { return Status(); }
+  static Status Error(int32_t number, std::string description, std::string source = "") {
+    Status s;
+    s.ok_ = false;
+    s.number_ = number;
+    s.description_ = std::move(description);
+    s.source_ = std::move(source);
+    return s;
+  }
+
+  bool ok() const { return ok_; }
+  int32_t number() const { return number_; }
+  const std::string& description() const { return description_; }
+  const std::string& source() const { return source_; }  // engine name, e.g. "SQLite", "ODBC"
+  std::string ToString() const;
+
+ private:
+  bool ok_ = true;
+  int32_t number_ = 0;
+  std::string description_;
+  std::string source_;
+};
+
+}  // namespace db

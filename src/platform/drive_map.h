@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace platform {
+
+// Maps Windows-style paths ("C:\Tarnexa\TX6SYS.INI") onto the host file system.
+// Drive C: is the folder named by TARNEXA_DRIVE_C (default: $XDG_DATA_HOME/tarnexa/drive_c, else
+// ~/.local/share/tarnexa/drive_c); any other letter X by TARNEXA_DRIVE_X; Z: is "/", as Wine does.
+// Path components are matched case-insensitively when the exact name is absent, as Windows would.
+class DriveMap {
+ public:
+  // Reads the mapping from the environment.
+  static DriveMap FromEnvironment();
+
+  // Maps `letter` (upper case) to `host_root`. Replaces an earlier mapping of the letter.
+  void Map(char letter, const std::string& host_root);
+
+  // Host path of a Windows path. Both "\" and "/" separate components; doubled separators collapse.
+  // Returns an empty string when the path carries no drive letter or its drive is not mapped.
+  std::string ToHost(const std::string& windows_path) const;
+
+  // Windows form of an absolute host path: the mapped drive whose root is the longest prefix of the
+  // path, else "Z:" + the path with "/" turned into "\". Never ends with "\" except for a root.
+  std::string ToWindows(const std::string& host_path) const;
+
+  // Host root of a drive letter, or "" when unmapped.
+  std::string Root(char letter) const;
+
+ private:
+  std::map<char, std::string> roots_;
+};
+
+}  // namespace platform

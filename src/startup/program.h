@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "config/settings.h"
+#include "database/handles.h"
+#include "platform/clock.h"
+#include "platform/drive_map.h"
+#include "ui/ui.h"
+
+namespace startup {
+
+// How the command line asks the program to answer and start.
+struct RunOptions {
+  enum class Answers { kAsk, kYes, kNo };
+  Answers answers = Answers::kAsk;  // --yes / --no answer every Yes/No question
+  bool full_update = false;         // --full ticks 전체약가갱신 as a click would
+  bool start = false;               // --start presses start once the update window is ready
+};
+
+// Program-wide state: what the original kept in module-level globals. Lives for the whole run.
+struct Program {
+  platform::DriveMap drives;
+  platform::Clock* clock = nullptr;
+  ui::Ui* ui = nullptr;
+  RunOptions options;
+
+  std::string program_name = "약품자료갱신";
+  std::string program_folder;  // Windows form of the executable's folder, e.g. C:\Tarnexa\SUBPRG
+  std::string system_ini_path;  // "C:\Tarnexa\\TX6SYS.INI", set by Main
+  std::string maker_name;       // 20 characters, padded with blanks; set by Main
+
+  config::Settings settings;
+  database::Handles data;
+
+  std::string Host(const std::string& windows_path) const { return drives.ToHost(windows_path); }
+};
+
+}  // namespace startup
