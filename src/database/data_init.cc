@@ -1,1 +1,7 @@
-// placeholder
+#include "database/open_databases.h"
+
+namespace database {
+
+void OpenDatabases(startup::Program&) {}
+
+}  // namespace database
