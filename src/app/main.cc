@@ -1,1 +1,72 @@
-int main() { return 0; }
+// 약품자료갱신: moves the delivered national price file into place, refreshes the pharmacy's price
+// master and products from it, records the run and ends.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "platform/clock.h"
+#include "platform/drive_map.h"
+#include "platform/files.h"
+#include "startup/main_sequence.h"
+#include "startup/program.h"
+#include "startup/program_end.h"
+#include "ui/console/console_ui.h"
+
+#ifdef TX_WITH_QT
+#include <QApplication>
+
+#include "ui/qt/qt_ui.h"
+#endif
+
+namespace {
+
+bool DisplayPresent() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+int Run(startup::Program& program) {
+  try {
+    return startup::Main(program);
+  } catch (const startup::ProgramEnd& end) {
+    return end.status;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::CommandLine line;
+  std::string error;
+  if (!app::ParseCommandLine(argc, argv, &line, &error)) {
+    std::fprintf(stderr, "%s\n\n%s", error.c_str(), app::Usage().c_str());
+    return startup::kExitFailure;
+  }
+  if (line.help) {
+    std::fputs(app::Usage().c_str(), stdout);
+    return 0;
+  }
+
+  platform::SystemClock clock;
+  startup::Program program;
+  program.drives = platform::DriveMap::FromEnvironment();
+  program.clock = &clock;
+  program.options = line.options;
+  program.program_folder = program.drives.ToWindows(platform::ProgramFolder(argv[0]));
+
+#ifdef TX_WITH_QT
+  if (!line.console && DisplayPresent()) {
+    QApplication application(argc, argv);
+    ui::QtUi qt_ui(program.options);
+    program.ui = &qt_ui;
+    return Run(program);
+  }
+#endif
+  ui::ConsoleUi console_ui(program.options);
+  program.ui = &console_ui;
+  return Run(program);
+}

@@ -1,0 +1,42 @@
+#include "app/command_line.h"
+
+namespace app {
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {
+  using Answers = startup::RunOptions::Answers;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--console") {
+      out->console = true;
+    } else if (arg == "--yes" || arg == "--no") {
+      const Answers answer = arg == "--yes" ? Answers::kYes : Answers::kNo;
+      if (out->options.answers != Answers::kAsk && out->options.answers != answer) {
+        *error = "--yes and --no cannot be given together.";
+        return false;
+      }
+      out->options.answers = answer;
+    } else if (arg == "--full") {
+      out->options.full_update = true;
+    } else if (arg == "--start") {
+      out->options.start = true;
+    } else if (arg == "--help" || arg == "-h") {
+      out->help = true;
+    } else {
+      *error = "Unknown argument: " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Usage() {
+  return "Usage: 약품자료갱신 [--console] [--yes | --no] [--full] [--start]\n"
+         "  --console  run in the terminal even when a display is present\n"
+         "  --yes      answer Yes to every question (--no: answer No)\n"
+         "  --full     tick 전체약가갱신 (full price update) once the update window is ready\n"
+         "  --start    press start as soon as the update window is ready\n"
+         "Exit status: 0 updated, 2 ended by the user without an update, 1 failure.\n"
+         "Drive C: is the folder named by TARNEXA_DRIVE_C; other drives by TARNEXA_DRIVE_<LETTER>.\n";
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "startup/program.h"
+
+namespace app {
+
+struct CommandLine {
+  bool console = false;  // --console: run in the terminal even when a display is present
+  bool help = false;
+  startup::RunOptions options;
+};
+
+// Parses the program's arguments; false with a message in `error` for an unknown or conflicting
+// argument.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
+
+std::string Usage();
+
+}  // namespace app
