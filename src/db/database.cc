@@ -1,1 +1,37 @@
-// placeholder
+#include "db/database.h"
+
+#include "db/column_lookup.h"
+
+namespace db {
+
+const Value& Recordset::field(const std::string& name) const {
+  static const Value kNull;
+  int index = column_index(name);
+  return index < 0 ? kNull : field(index);
+}
+
+std::string Dialect::Quote(const std::string& identifier) const {
+  std::string quoted = "\"";
+  for (char c : identifier) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+int FindColumn(const std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i);
+  }
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& candidate = names[i];
+    if (candidate.size() != name.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < name.size() && same; ++k) same = lower(candidate[k]) == lower(name[k]);
+    if (same) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace db

@@ -1,1 +1,251 @@
-// placeholder
+#include "db/sqlite_database.h"
+
+#include <sys/stat.h>
+
+#include "db/column_lookup.h"
+#include "db/dialects.h"
+#include "db/engines.h"
+#include "db/jet_errors.h"
+
+namespace db {
+
+namespace {
+
+constexpr char kSource[] = "SQLite";
+constexpr int kBusyTimeoutMs = 10000;
+
+// Binds `params` starting at `*next` to the placeholders of `stmt`. Text is copied when the
+// statement outlives the call (`copy`), else SQLite reads the caller's buffer.
+int Bind(sqlite3_stmt* stmt, const std::vector<Value>& params, size_t* next, bool copy) {
+  int count = sqlite3_bind_parameter_count(stmt);
+  for (int i = 1; i <= count; ++i) {
+    const Value& value = *next < params.size() ? params[*next] : Value();
+    ++*next;
+    int rc;
+    if (value.is_int()) {
+      rc = sqlite3_bind_int64(stmt, i, value.AsInt());
+    } else if (value.is_double()) {
+      rc = sqlite3_bind_double(stmt, i, value.AsDouble());
+    } else if (value.is_text()) {
+      const std::string& text = *value.if_text();
+      rc = sqlite3_bind_text64(stmt, i, text.data(), text.size(),
+                               copy ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8);
+    } else {
+      rc = sqlite3_bind_null(stmt, i);
+    }
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+Value ColumnValue(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+      return Value(static_cast<int64_t>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+      return Value(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL:
+      return Value();
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      return Value(std::string(text ? text : "", sqlite3_column_bytes(stmt, i)));
+    }
+  }
+}
+
+class SqliteRecordset : public Recordset {
+ public:
+  SqliteRecordset(const SqliteDatabase* database, sqlite3_stmt* stmt)
+      : database_(database), stmt_(stmt) {
+    int count = sqlite3_column_count(stmt);
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      names_.emplace_back(name ? name : "");
+    }
+    values_.resize(count);
+  }
+  ~SqliteRecordset() override { sqlite3_finalize(stmt_); }
+
+  // Steps to the next row and loads it.
+  Status Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+      for (size_t i = 0; i < values_.size(); ++i) values_[i] = ColumnValue(stmt_, i);
+      return Status::Ok();
+    }
+    eof_ = true;
+    for (auto& value : values_) value = Value();
+    return rc == SQLITE_DONE ? Status::Ok() : database_->Error(rc);
+  }
+
+  bool eof() const override { return eof_; }
+  Status MoveNext() override { return eof_ ? Status::Ok() : Step(); }
+  int column_count() const override { return static_cast<int>(names_.size()); }
+  const std::string& column_name(int index) const override { return names_.at(index); }
+  int column_index(const std::string& name) const override { return FindColumn(names_, name); }
+  const Value& field(int index) const override { return values_.at(index); }
+
+ private:
+  const SqliteDatabase* database_;
+  sqlite3_stmt* stmt_;
+  std::vector<std::string> names_;
+  std::vector<Value> values_;
+  bool eof_ = false;
+};
+
+class SqliteStatement : public Statement {
+ public:
+  SqliteStatement(SqliteDatabase* database, sqlite3_stmt* stmt)
+      : database_(database), stmt_(stmt) {}
+  ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+
+  Status Execute(const std::vector<Value>& params, int64_t* affected) override {
+    size_t next = 0;
+    int rc = Bind(stmt_, params, &next, /*copy=*/false);
+    if (rc == SQLITE_OK) {
+      do rc = sqlite3_step(stmt_);
+      while (rc == SQLITE_ROW);
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) return database_->Error(rc);
+    if (affected) *affected = sqlite3_changes64(database_->handle());
+    return Status::Ok();
+  }
+
+ private:
+  SqliteDatabase* database_;
+  sqlite3_stmt* stmt_;
+};
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string path)
+    : handle_(handle), path_(std::move(path)) {}
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(handle_); }
+
+const Dialect& SqliteDatabase::dialect() const { return SqliteDialect(); }
+
+Status SqliteDatabase::Error(int rc) const {
+  int code = sqlite3_extended_errcode(handle_);
+  if ((rc & 0xff) != SQLITE_OK && (code & 0xff) != (rc & 0xff)) code = rc;
+  std::string message = sqlite3_errmsg(handle_);
+  if ((code & 0xff) == SQLITE_NOTADB) return NotADatabaseError(path_, kSource);
+  if (message.rfind("no such table: ", 0) == 0) {
+    return Status::Error(Status::kTableNotFound, message, kSource);
+  }
+  return Status::Error(code, message, kSource);
+}
+
+// Runs every statement of `sql` in turn; the parameters are consumed by the placeholders in order.
+Status SqliteDatabase::Execute(const std::string& sql, const std::vector<Value>& params,
+                               int64_t* affected) {
+  const char* tail = sql.c_str();
+  const char* end = tail + sql.size();
+  size_t next = 0;
+  while (tail < end) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle_, tail, static_cast<int>(end - tail), &stmt, &tail);
+    if (rc != SQLITE_OK) return Error(rc);
+    if (!stmt) continue;  // whitespace or a comment
+    rc = Bind(stmt, params, &next, /*copy=*/false);
+    if (rc == SQLITE_OK) {
+      do rc = sqlite3_step(stmt);
+      while (rc == SQLITE_ROW);
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+      Status status = Error(rc);
+      sqlite3_finalize(stmt);
+      return status;
+    }
+    sqlite3_finalize(stmt);
+  }
+  if (affected) *affected = sqlite3_changes64(handle_);
+  return Status::Ok();
+}
+
+Status SqliteDatabase::Query(const std::string& sql, const std::vector<Value>& params,
+                             std::unique_ptr<Recordset>* out) {
+  out->reset();
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) return Error(rc);
+  if (!stmt) return Status::Error(SQLITE_MISUSE, "empty query", kSource);
+  size_t next = 0;
+  rc = Bind(stmt, params, &next, /*copy=*/true);
+  if (rc != SQLITE_OK) {
+    Status status = Error(rc);
+    sqlite3_finalize(stmt);
+    return status;
+  }
+  auto recordset = std::make_unique<SqliteRecordset>(this, stmt);
+  Status status = recordset->Step();
+  if (!status.ok()) return status;
+  *out = std::move(recordset);
+  return Status::Ok();
+}
+
+Status SqliteDatabase::Prepare(const std::string& sql, std::unique_ptr<Statement>* out) {
+  out->reset();
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) return Error(rc);
+  if (!stmt) return Status::Error(SQLITE_MISUSE, "empty statement", kSource);
+  *out = std::make_unique<SqliteStatement>(this, stmt);
+  return Status::Ok();
+}
+
+Status SqliteDatabase::Begin() {
+  // The outermost level takes the write lock at once, so a writer waits on the busy timeout
+  // instead of failing when it upgrades a read lock.
+  Status status = Execute(depth_ == 0 ? "BEGIN IMMEDIATE"
+                                      : "SAVEPOINT tx_level_" + std::to_string(depth_));
+  if (status.ok()) ++depth_;
+  return status;
+}
+
+Status SqliteDatabase::Commit() {
+  if (depth_ == 0) return NoTransactionError(kSource);
+  Status status =
+      Execute(depth_ == 1 ? "COMMIT" : "RELEASE tx_level_" + std::to_string(depth_ - 1));
+  if (status.ok()) --depth_;
+  return status;
+}
+
+Status SqliteDatabase::Rollback() {
+  if (depth_ == 0) return NoTransactionError(kSource);
+  std::string level = "tx_level_" + std::to_string(depth_ - 1);
+  Status status = Execute(depth_ == 1 ? "ROLLBACK"
+                                      : "ROLLBACK TO " + level + "; RELEASE " + level);
+  // A failed ROLLBACK still ends the transaction when SQLite has already rolled it back itself.
+  if (status.ok() || (depth_ == 1 && sqlite3_get_autocommit(handle_))) --depth_;
+  return status;
+}
+
+Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out) {
+  out->reset();
+  sqlite3* handle = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(host_path.c_str(), &handle, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
+    sqlite3_close_v2(handle);
+    return Status::Error(rc, message + ": " + host_path, kSource);
+  }
+  sqlite3_extended_result_codes(handle, 1);
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  auto database = std::make_unique<SqliteDatabase>(handle, host_path);
+  // Touch the schema so a file that is not a database fails here, not at first use.
+  Status status = database->Execute("PRAGMA schema_version");
+  if (!status.ok()) return status;
+  *out = std::move(database);
+  return Status::Ok();
+}
+
+sqlite3* SqliteHandle(Database& database) {
+  auto* sqlite = dynamic_cast<SqliteDatabase*>(&database);
+  return sqlite ? sqlite->handle() : nullptr;
+}
+
+}  // namespace db

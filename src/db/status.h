@@ -12,6 +12,8 @@ class Status {
  public:
   static constexpr int32_t kNotADatabase = 3343;   // unrecognised format / not a database
   static constexpr int32_t kTableNotFound = 3078;  // input table or query not found
+  static constexpr int32_t kFileNotFound = 3024;   // a file to open does not exist
+  static constexpr int32_t kNoTransaction = 3034;  // commit or rollback without a transaction
 
   Status() = default;
   static Status Ok() { return Status(); }

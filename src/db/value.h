@@ -29,6 +29,9 @@ class Value {
   int64_t AsInt(int64_t if_null = 0) const;
   double AsDouble(double if_null = 0) const;
 
+  // The text itself without a copy, or null when the value is not text.
+  const std::string* if_text() const { return std::get_if<std::string>(&v_); }
+
   bool operator==(const Value& other) const = default;
 
  private:

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "db/database.h"
+
+namespace db {
+
+// The SQLite engine. Recordsets and statements it hands out must not outlive it.
+class SqliteDatabase : public Database {
+ public:
+  // Takes ownership of an open handle; `path` names the file in error texts.
+  SqliteDatabase(sqlite3* handle, std::string path);
+  ~SqliteDatabase() override;
+
+  const Dialect& dialect() const override;
+  Status Execute(const std::string& sql, const std::vector<Value>& params = {},
+                 int64_t* affected = nullptr) override;
+  Status Query(const std::string& sql, const std::vector<Value>& params,
+               std::unique_ptr<Recordset>* out) override;
+  Status Prepare(const std::string& sql, std::unique_ptr<Statement>* out) override;
+  Status Begin() override;
+  Status Commit() override;
+  Status Rollback() override;
+  bool in_transaction() const override { return depth_ > 0; }
+
+  sqlite3* handle() const { return handle_; }
+  // Turns a SQLite result code into a Status (the one place that does).
+  Status Error(int rc) const;
+
+ private:
+  sqlite3* handle_;
+  std::string path_;
+  int depth_ = 0;  // nesting of Begin(); inner levels are savepoints
+};
+
+}  // namespace db

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "db/engines.h"
+
+namespace db {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tx_sqlite_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::unique_ptr<Database> OpenNew(const std::string& name = "test.db") {
+    std::unique_ptr<Database> db;
+    Status status = OpenSqlite(Path(name), true, &db);
+    EXPECT_TRUE(status.ok()) << status.ToString();
+    return db;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SqliteTest, RoundTripsTypedValuesThroughBoundParameters) {
+  auto db = OpenNew();
+  ASSERT_TRUE(db->Execute("CREATE TABLE \"상품\" (\"코드\" TEXT, n INTEGER, price REAL, memo TEXT)")
+                  .ok());
+  ASSERT_TRUE(db->Execute("INSERT INTO \"상품\" VALUES (?, ?, ?, ?)",
+                          {"한빛's (주)", int64_t{99991231}, 312.5, Value()})
+                  .ok());
+  ASSERT_TRUE(db->Execute("INSERT INTO \"상품\" VALUES (?, ?, ?, ?)", {"", 1, 2.5, ""}).ok());
+
+  std::unique_ptr<Recordset> rs;
+  ASSERT_TRUE(db->Query("SELECT * FROM \"상품\" WHERE n > ? ORDER BY n DESC", {0}, &rs).ok());
+  ASSERT_FALSE(rs->eof());
+  EXPECT_EQ(rs->field("코드"), Value("한빛's (주)"));
+  EXPECT_EQ(rs->field("N"), Value(int64_t{99991231}));  // case-insensitive name
+  EXPECT_EQ(rs->field("price"), Value(312.5));
+  EXPECT_TRUE(rs->field("memo").is_null());
+  EXPECT_TRUE(rs->field("no such column").is_null());
+  ASSERT_TRUE(rs->MoveNext().ok());
+  EXPECT_EQ(rs->field(0), Value(""));
+  EXPECT_EQ(rs->field(3), Value(""));
+  ASSERT_TRUE(rs->MoveNext().ok());
+  EXPECT_TRUE(rs->eof());
+
+  ASSERT_TRUE(db->Query("SELECT * FROM \"상품\" WHERE n < 0", &rs).ok());
+  EXPECT_TRUE(rs->eof());
+  EXPECT_EQ(rs->column_count(), 4);
+}
+
+TEST_F(SqliteTest, PreparedStatementReusesAndCountsRows) {
+  auto db = OpenNew();
+  ASSERT_TRUE(db->Execute("CREATE TABLE t (a INTEGER, b TEXT)").ok());
+  std::unique_ptr<Statement> insert;
+  ASSERT_TRUE(db->Prepare("INSERT INTO t VALUES (?, ?)", &insert).ok());
+  for (int i = 0; i < 100; ++i) {
+    std::string text = "row " + std::to_string(i);
+    ASSERT_TRUE(insert->Execute({i, text}).ok());
+  }
+  int64_t affected = 0;
+  ASSERT_TRUE(db->Execute("UPDATE t SET b = NULL WHERE a >= ?", {90}, &affected).ok());
+  EXPECT_EQ(affected, 10);
+  std::unique_ptr<Recordset> rs;
+  ASSERT_TRUE(db->Query("SELECT count(*), count(b), max(a) FILTER (WHERE b IS NOT NULL) FROM t", &rs).ok());
+  EXPECT_EQ(rs->field(0).AsInt(), 100);
+  EXPECT_EQ(rs->field(1).AsInt(), 90);
+  EXPECT_EQ(rs->field(2).AsInt(), 89);
+  // A failing execution leaves the statement usable.
+  ASSERT_TRUE(db->Execute("CREATE UNIQUE INDEX ta ON t(a)").ok());
+  EXPECT_FALSE(insert->Execute({1, "dup"}).ok());
+  EXPECT_TRUE(insert->Execute({1000, "new"}).ok());
+}
+
+TEST_F(SqliteTest, TransactionsRollBackAndNest) {
+  auto db = OpenNew();
+  ASSERT_TRUE(db->Execute("CREATE TABLE t (a INTEGER)").ok());
+  auto count = [&] {
+    std::unique_ptr<Recordset> rs;
+    EXPECT_TRUE(db->Query("SELECT count(*) FROM t", &rs).ok());
+    return rs->field(0).AsInt();
+  };
+  ASSERT_TRUE(db->Begin().ok());
+  EXPECT_TRUE(db->in_transaction());
+  ASSERT_TRUE(db->Execute("INSERT INTO t VALUES (1)").ok());
+  ASSERT_TRUE(db->Begin().ok());
+  ASSERT_TRUE(db->Execute("INSERT INTO t VALUES (2)").ok());
+  ASSERT_TRUE(db->Rollback().ok());  // inner level only
+  EXPECT_EQ(count(), 1);
+  ASSERT_TRUE(db->Commit().ok());
+  EXPECT_FALSE(db->in_transaction());
+  EXPECT_EQ(count(), 1);
+
+  ASSERT_TRUE(db->Begin().ok());
+  ASSERT_TRUE(db->Execute("INSERT INTO t VALUES (3)").ok());
+  ASSERT_TRUE(db->Rollback().ok());
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(db->Commit().number(), Status::kNoTransaction);
+}
+
+TEST_F(SqliteTest, MapsErrors) {
+  auto db = OpenNew();
+  Status status = db->Execute("SELECT * FROM \"DBF심평원약가\"");
+  EXPECT_EQ(status.number(), Status::kTableNotFound);
+  EXPECT_NE(status.description().find("DBF심평원약가"), std::string::npos);
+  std::unique_ptr<Recordset> rs;
+  EXPECT_EQ(db->Query("SELECT * FROM missing", &rs).number(), Status::kTableNotFound);
+  EXPECT_EQ(rs, nullptr);
+  status = db->Execute("SELEC 1");
+  EXPECT_EQ(status.number(), SQLITE_ERROR);
+  EXPECT_NE(status.description().find("syntax error"), std::string::npos);
+
+  std::unique_ptr<Database> other;
+  status = OpenSqlite(Path("absent.db"), false, &other);
+  EXPECT_EQ(status.number(), SQLITE_CANTOPEN);
+  EXPECT_NE(status.description().find("absent.db"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("absent.db")));
+
+  std::ofstream(Path("text.db")) << "this is no database, just a text file of some length\n";
+  status = OpenSqlite(Path("text.db"), false, &other);
+  EXPECT_EQ(status.number(), Status::kNotADatabase) << status.ToString();
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(OpenSqlite(Path("text.db"), true, &other).number(), Status::kNotADatabase);
+}
+
+TEST_F(SqliteTest, DialectAndHandle) {
+  auto db = OpenNew();
+  const Dialect& d = db->dialect();
+  EXPECT_EQ(d.name(), "SQLite");
+  EXPECT_EQ(d.Quote("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(d.TopPrefix(1) + "|" + d.LimitSuffix(1), "| LIMIT 1");
+  ASSERT_NE(SqliteHandle(*db), nullptr);
+  // NULL lowest: first ascending, last descending.
+  ASSERT_TRUE(db->Execute("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (2), (NULL), (1)").ok());
+  std::unique_ptr<Recordset> rs;
+  ASSERT_TRUE(db->Query("SELECT a FROM t ORDER BY " + d.Ascending("a"), &rs).ok());
+  EXPECT_TRUE(rs->field(0).is_null());
+  ASSERT_TRUE(db->Query("SELECT a FROM t ORDER BY " + d.Descending("a"), &rs).ok());
+  EXPECT_EQ(rs->field(0), Value(2));
+}
+
+}  // namespace
+}  // namespace db
