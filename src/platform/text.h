@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Byte-safe text helpers shared by the platform layer.
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool IsValidUtf8(const std::string& bytes);
+
+// CP949 (Korean Windows code page) to UTF-8. Bytes that are not valid CP949 become U+FFFD, so any
+// input converts.
+std::string Cp949ToUtf8(const std::string& bytes);
+
+// UTF-8 to CP949; nothing when a character has no CP949 form or the input is not valid UTF-8.
+std::optional<std::string> Utf8ToCp949(const std::string& text);
+
+// Lower case of ASCII letters only; every other byte (Hangul included) is kept.
+std::string AsciiLower(const std::string& text);
+
+// The first `count` characters of UTF-8 text (a malformed byte counts as one character).
+std::string Utf8Prefix(const std::string& text, std::size_t count);
+
+}  // namespace platform
