@@ -1,1 +1,188 @@
-// placeholder
+#include "startup/main_sequence.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/setting_config.h"
+#include "database/open_databases.h"
+#include "platform/process.h"
+#include "platform/regional.h"
+#include "startup/error_log.h"
+#include "startup/price_file_staging.h"
+#include "startup/program.h"
+#include "startup/program_end.h"
+#include "update/update_window.h"
+
+namespace startup {
+
+namespace {
+
+const char kProductName[] = "타르넥사";
+
+// The characters of UTF-8 text, one string each; a malformed byte counts as one character.
+std::vector<std::string> Characters(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    std::size_t k = 1;
+    while (k < n && i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80)
+      ++k;
+    out.push_back(text.substr(i, k));
+    i += k;
+  }
+  return out;
+}
+
+// True when the text is `length` characters long and character `position` (1-based) is `mark`.
+bool HasShape(const std::string& text, std::size_t length, std::size_t position, const char* mark) {
+  std::vector<std::string> chars = Characters(text);
+  return chars.size() == length && chars[position - 1] == mark;
+}
+
+std::string Trim(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void Tell(Program& program, const std::string& text, ui::Icon icon, const std::string& title) {
+  program.ui->MessageBox(text, ui::Buttons::kOk, icon, title);
+}
+
+[[noreturn]] void End(int status) { throw ProgramEnd{status}; }
+
+// The sequence from step 3 on. The wait window lives in `wait` so that every way out unloads it.
+class Sequence {
+ public:
+  explicit Sequence(Program& program) : program_(program) {}
+
+  int Run() {
+    try {
+      return Steps();
+    } catch (const ProgramEnd&) {
+      throw;
+    } catch (const FileOperationError& error) {
+      return Failed(error.failure);
+    } catch (const std::exception& error) {
+      return Failed(Failure::FromException(error));
+    }
+  }
+
+ private:
+  int Steps() {
+    program_.system_ini_path = "C:\\Tarnexa\\\\TX6SYS.INI";
+    if (!Ask(std::string("약품자료 갱신을 시작합니다.") + "\r\n" + "\r\n" + kProductName +
+                 "이 실행되어있다면 자동 종료 됩니다." + "\r\n\r\n" +
+                 "약가 갱신 작업을 시작합니까?",
+             "약가갱신시작")) {
+      End(kExitCancelled);
+    }
+    StopSuitePrograms();
+    wait_ = program_.ui->ShowWaitWindow("데이타를 연결하고 있습니다. 잠시만 기다려 주십시요.");
+    program_.maker_name = "(주)타르네시스템" + std::string(11, ' ');  // 20 characters
+    CheckTimeFormat();
+    CheckDateFormat();
+
+    wait_->SetText("환경설정을 체크중입니다. 잠시만 기다려 주십시요");
+    config::Setting_Config(program_);
+
+    wait_->SetText("약가 갱신 화일을 체크중입니다. 잠시만 기다려 주십시요");
+    std::string folder = UpdateFileFolder();
+
+    wait_->SetText("약가 데이터 준비중입니다. 잠시만 기다려 주십시요");
+    if (StagePriceFile(program_, folder) == StagingResult::kNoDeliveredFile) {
+      Tell(program_, "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요",
+           ui::Icon::kCritical, "약가 갱신");
+      End(kExitFailure);
+    }
+
+    wait_->SetText("메인데이타 연결중입니다. 잠시만 기다려 주십시요");
+    database::OpenDatabases(program_);  // server connection, or main and temporary databases
+
+    wait_.reset();
+    update::frm보험약품갱신 window(program_);
+    window.Show();  // an update that runs to its success ends the program from inside
+    return kExitCancelled;
+  }
+
+  // The views answer by themselves when --yes or --no was given.
+  bool Ask(const std::string& text, const std::string& title) {
+    return program_.ui->MessageBox(text, ui::Buttons::kYesNo, ui::Icon::kQuestion, title) ==
+           ui::Answer::kYes;
+  }
+
+  void StopSuitePrograms() {
+    for (const char* name : {"Corvix.EXE", "TX60.EXE"}) {
+      uint32_t pid = platform::FindProcess(name);
+      if (pid == 0) continue;
+      platform::StopProcess(pid, 0);
+      program_.clock->SleepMs(1000);
+    }
+  }
+
+  void CheckTimeFormat() {
+    platform::RegionalFormats formats = platform::ReadRegionalFormats(program_.drives);
+    std::string time = platform::FormatDateTime(formats.time_format, program_.clock->Now());
+    if (HasShape(time, 8, 3, ":")) return;
+    Tell(program_, "시간 표시 형식이 틀립니다. HH:MM:SS 로 설정해주세요", ui::Icon::kInformation,
+         "알림");
+    platform::OpenRegionalSettings(program_.drives);
+    End(kExitFailure);
+  }
+
+  void CheckDateFormat() {
+    platform::RegionalFormats formats = platform::ReadRegionalFormats(program_.drives);
+    std::string date = platform::FormatDateTime(formats.short_date, program_.clock->Now());
+    if (!HasShape(date, 10, 5, "-")) platform::SetShortDateFormat(program_.drives, "yyyy-MM-dd");
+  }
+
+  // The update-file folder setting without NULs (stored back), trimmed.
+  std::string UpdateFileFolder() {
+    std::string& setting = program_.settings.EDI_DATABASE;
+    std::erase(setting, '\0');
+    std::string folder = Trim(setting);
+    if (folder.find("\\\\") != std::string::npos) {
+      Tell(program_,
+           std::string("타르넥사 프로그램을 실행하여 다음과 같은 작업을 한후 다시 시도해주십시요") +
+               "\r\n" + "기타관리 -> 환경설정 실행 -> 확인버튼을 눌러 주십시요",
+           ui::Icon::kInformation, "다시 시작");
+      End(kExitFailure);
+    }
+    return folder;
+  }
+
+  // The error handler of the sequence. The suite's shared support component, which takes the
+  // record in server mode, is not available here: both modes write to the program's Error.LOG.
+  int Failed(const Failure& failure) {
+    wait_.reset();
+    if (!WriteErrorLog(program_, program_.program_folder, "ModMain:Main", failure)) {
+      Tell(program_, "에러핸들오류로 인하여 프로그램을 종료합니다.[ModMain:Main]",
+           ui::Icon::kCritical, "에러핸들오류");
+    }
+    return kExitFailure;
+  }
+
+  Program& program_;
+  std::unique_ptr<ui::WaitWindow> wait_;
+};
+
+}  // namespace
+
+int Main(Program& program) {
+  platform::SingleInstance instance(program.program_name);  // held for the whole run
+  if (!instance.acquired()) {
+    Tell(program, "TX관련 프로그램이 이미실행중입니다.", ui::Icon::kInformation, "실행오류");
+    return kExitFailure;
+  }
+  try {
+    return Sequence(program).Run();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+}
+
+}  // namespace startup

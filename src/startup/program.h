@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "config/settings.h"
@@ -26,12 +27,15 @@ struct Program {
   RunOptions options;
 
   std::string program_name = "약품자료갱신";
-  std::string program_folder;  // Windows form of the executable's folder, e.g. C:\Tarnexa\SUBPRG
+  std::string program_folder;   // Windows form of the executable's folder, e.g. C:\Tarnexa\SUBPRG
   std::string system_ini_path;  // "C:\Tarnexa\\TX6SYS.INI", set by Main
   std::string maker_name;       // 20 characters, padded with blanks; set by Main
 
   config::Settings settings;
   database::Handles data;
+  // The wait-message window while start-up shows it (filled by Main); a failure that ends the
+  // program during start-up resets it to unload the window.
+  std::unique_ptr<ui::WaitWindow> wait_window;
 
   std::string Host(const std::string& windows_path) const { return drives.ToHost(windows_path); }
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace startup {
+struct Program;
+}
+
+namespace config {
+
+// Loads every key of the system settings file (program.system_ini_path) into program.settings, with
+// the widths and defaults of the suite; when the file names no main database, writes the defaults
+// back (the current run keeps what it read). An unexpected failure is reported under the tag
+// "modDefine:Setting_Config" and loading stops there; start-up then goes on with what was loaded.
+void Setting_Config(startup::Program& program);
+
+// The suite's base folder: the program folder upper-cased, every "\SUBPRG" removed.
+std::string BaseFolder(const std::string& program_folder);
+
+// The numeric value of a setting's text as the suite reads it: leading blanks skipped, an optional
+// sign, then digits (blanks between them ignored); 0 when there is no leading number.
+int32_t LeadingNumber(const std::string& text);
+
+}  // namespace config

@@ -1,0 +1,143 @@
+#include "startup/price_file_staging.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform/files.h"
+#include "startup/program.h"
+
+namespace startup {
+
+namespace {
+
+const char kPriceFile[] = "심평원약.MDB";
+
+[[noreturn]] void Fail(int error_number, const std::string& what) {
+  throw FileOperationError{Failure::FromErrno(error_number, what)};
+}
+
+// Splits a Windows path at its last separator: ("C:\a\DB", "x.MDB") from "C:\a\DB\x.MDB".
+void SplitLast(const std::string& path, std::string& folder, std::string& name) {
+  std::size_t at = path.find_last_of("\\/");
+  folder = at == std::string::npos ? "" : path.substr(0, at);
+  name = at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string Stamp(const std::tm& t) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d", (t.tm_year + 1900) % 100,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+// Renames without replacing an existing file, as the Windows rename does. Returns 0 or an errno.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return ENOENT;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // The file system cannot rename without replacing: a hard link fails on an existing target too.
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  if (unlink(from.c_str()) != 0) return errno;
+  return 0;
+}
+
+// Copies `from` to a new file `to` through a synced temporary file in the target's folder, so that
+// `to` either does not exist or is complete. The temporary name matches "심평원약*.MDB": a copy
+// left behind by a crash is removed with the backups of the next run.
+int CopyNoReplace(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return ENOENT;
+  std::string folder = to.substr(0, to.find_last_of('/') + 1);
+  std::string temp = folder + "심평원약~XXXXXX.MDB";
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int out = mkstemps(temp.data(), 4);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  int error = 0;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    for (ssize_t done = 0; done < got && error == 0;) {
+      ssize_t put = write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0)
+        error = errno;
+      else
+        done += put;
+    }
+    if (error != 0) break;
+  }
+  if (error == 0 && fsync(out) != 0) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  close(in);
+  if (error == 0) error = RenameNoReplace(temp, to);
+  if (error != 0) unlink(temp.c_str());
+  return error;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+StagingResult StagePriceFile(Program& program, const std::string& folder) {
+  const std::string delivered = program.program_folder + "\\" + kPriceFile;
+  const std::string delivered_host = program.Host(delivered);
+  if (!platform::FileExists(delivered_host)) return StagingResult::kNoDeliveredFile;
+
+  // Backups of earlier runs: every "심평원약*.MDB" in the folder except the current file itself.
+  const std::string current = folder + kPriceFile;
+  std::string list_folder, current_name, pattern_folder, pattern;
+  SplitLast(current, list_folder, current_name);
+  SplitLast(folder + "심평원약*.MDB", pattern_folder, pattern);
+  const std::string list_host = program.Host(list_folder);
+  if (!list_host.empty()) {
+    for (const std::string& name : platform::ListFiles(list_host, pattern)) {
+      if (name == current_name) continue;
+      if (unlink((list_host + "/" + name).c_str()) != 0) {
+        Fail(errno, "삭제할 수 없습니다: " + list_folder + "\\" + name);
+      }
+    }
+  }
+
+  const std::string current_host = program.Host(current);
+  if (SameFile(delivered_host, current_host)) return StagingResult::kStaged;  // already in place
+  if (platform::FileExists(current_host)) {
+    const std::string backup = folder + "심평원약" + Stamp(program.clock->Now()) + ".MDB";
+    if (int error = RenameNoReplace(current_host, program.Host(backup)); error != 0) {
+      Fail(error, current + " -> " + backup);
+    }
+  }
+
+  bool on_drive_c = !folder.empty() && (folder[0] == 'C' || folder[0] == 'c');
+  if (on_drive_c) {
+    int error = RenameNoReplace(delivered_host, current_host);
+    if (error == 0) return StagingResult::kStaged;
+    // Drive C: may span several host file systems; a rename cannot cross them, a copy can.
+    if (error != EXDEV) Fail(error, delivered + " -> " + current);
+  }
+  if (int error = CopyNoReplace(delivered_host, current_host); error != 0) {
+    Fail(error, delivered + " -> " + current);
+  }
+  if (unlink(delivered_host.c_str()) != 0) Fail(errno, "삭제할 수 없습니다: " + delivered);
+  return StagingResult::kStaged;
+}
+
+}  // namespace startup
