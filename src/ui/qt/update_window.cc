@@ -1,0 +1,235 @@
+#include "ui/qt/update_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "ui/qt/key_codes.h"
+#include "ui/qt/percentage_box.h"
+#include "ui/qt/qt_text.h"
+#include "ui/qt/spinner.h"
+
+namespace ui {
+
+// The top-level widget: refuses to close unless the program closed it, and hands every key press
+// aimed at it or its controls to the window first.
+class QtUpdateWindow::Form : public QWidget {
+ public:
+  explicit Form(QtUpdateWindow* owner)
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowMinimizeButtonHint),
+        owner_(owner) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (owner_->closed_) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && IsFirstReceiver(target)) {
+      owner_->OnKey(static_cast<QKeyEvent*>(event)->key());
+    }
+    return false;
+  }
+
+ private:
+  // A key press the focused control ignores travels on to its parents, passing the application's
+  // filter again each time; only its first delivery counts.
+  bool IsFirstReceiver(QObject* target) const {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->window() == this) return target == focus;
+    return target == this;
+  }
+
+  QtUpdateWindow* owner_;
+};
+
+namespace {
+
+QLabel* AddLabel(QWidget* parent, QLayout* layout, const char* name, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromUtf8(name));
+  label->setTextFormat(Qt::PlainText);
+  layout->addWidget(label);
+  return label;
+}
+
+QFrame* AddFrame(QWidget* parent, QBoxLayout* layout, const char* name) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(QString::fromUtf8(name));
+  frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+  layout->addWidget(frame);
+  return frame;
+}
+
+}  // namespace
+
+QtUpdateWindow::QtUpdateWindow(UpdateWindowEvents& events, bool press_start)
+    : events_(events), press_start_(press_start), form_(std::make_unique<Form>(this)) {
+  BuildControls();
+}
+
+QtUpdateWindow::~QtUpdateWindow() {
+  SetBusyPointer(false);
+  closed_ = true;
+  form_.reset();
+}
+
+void QtUpdateWindow::BuildControls() {
+  QWidget* form = form_.get();
+  form->setObjectName(QStringLiteral("frm보험약품갱신"));
+  form->setWindowTitle(QStringLiteral("약가갱신"));
+  form->setFont(KoreanFont(10));
+  form->setFixedSize(560, 430);
+  auto* layout = new QVBoxLayout(form);
+
+  QFrame* banner = AddFrame(form, layout, "Picture1");
+  auto* banner_layout = new QVBoxLayout(banner);
+  QLabel* title = AddLabel(banner, banner_layout, "Label4", QStringLiteral("타르넥사 약가갱신 프로그램"));
+  QFont title_font = KoreanFont(16);
+  title_font.setBold(true);
+  title->setFont(title_font);
+  QLabel* maker = AddLabel(banner, banner_layout, "Label5",
+                           QStringLiteral("(주)타르네시스템  http://www.tarnesystem.co.kr"));
+  maker->setAlignment(Qt::AlignRight);
+
+  QFrame* options = AddFrame(form, layout, "Picture2");
+  auto* options_layout = new QVBoxLayout(options);
+  options_layout->setSpacing(1);
+  for (const char* line : {"상품마스터 및 약가자료를 갱신합니다. 현재약가 파일이 최근",
+                           "에 고시된 약가파일인지 확인 후 작업하시기 바랍니다.",
+                           " 초기설치나 약가데이터가 손상되었을 경우엔 전체약가갱신을 체크하세요.",
+                           "존재하지 않는 표준코드는 신규상품으로 자동등록됩니다."}) {
+    AddLabel(options, options_layout, "Label1", QString::fromUtf8(line));
+  }
+  options_layout->addSpacing(6);
+  full_update_ = new QCheckBox(QStringLiteral("전체약가갱신"), options);
+  full_update_->setObjectName(QStringLiteral("chk전체"));
+  options_layout->addWidget(full_update_);
+
+  QFrame* progress = AddFrame(form, layout, "Picture4");
+  auto* progress_layout = new QVBoxLayout(progress);
+  QLabel* heading = AddLabel(progress, progress_layout, "Label6", QStringLiteral("▶ 약가갱신 진행상황"));
+  QFont heading_font = heading->font();
+  heading_font.setBold(true);
+  heading->setFont(heading_font);
+  auto* status_row = new QHBoxLayout;
+  progress_layout->addLayout(status_row);
+  message_ = new QLabel(progress);
+  message_->setObjectName(QStringLiteral("lab메세지"));
+  message_->setTextFormat(Qt::PlainText);
+  message_->setMinimumWidth(10);
+  status_row->addWidget(message_, 1);
+  animation_ = new Spinner(progress);
+  animation_->setObjectName(QStringLiteral("gifAni"));
+  animation_->setFixedSize(24, 24);
+  status_row->addWidget(animation_);
+  message2_ = AddLabel(progress, progress_layout, "lab메세지2", QString());
+  progress_label_ = AddLabel(progress, progress_layout, "Label2", QString());
+  percentage_ = new PercentageBox(progress);
+  percentage_->setObjectName(QStringLiteral("picSubPercentage"));
+  percentage_->setFixedHeight(24);
+  progress_layout->addWidget(percentage_);
+
+  auto* buttons = new QHBoxLayout;
+  layout->addLayout(buttons);
+  buttons->addStretch(1);
+  start_ = new QPushButton(QStringLiteral("시작"), form);
+  start_->setObjectName(QStringLiteral("cmdStart"));
+  close_ = new QPushButton(QStringLiteral("닫기"), form);
+  close_->setObjectName(QStringLiteral("cmdClose"));
+  buttons->addWidget(start_);
+  buttons->addWidget(close_);
+
+  QObject::connect(start_, &QPushButton::clicked, form,
+                   [this] { Dispatch([this] { events_.OnStartClicked(); }); });
+  QObject::connect(close_, &QPushButton::clicked, form,
+                   [this] { Dispatch([this] { events_.OnCloseClicked(); }); });
+  QObject::connect(full_update_, &QCheckBox::clicked, form, [this](bool checked) {
+    Dispatch([this, checked] { events_.OnFullUpdateClicked(checked); });
+  });
+}
+
+void QtUpdateWindow::SetCaption(const std::string& text) { form_->setWindowTitle(ToQt(text)); }
+void QtUpdateWindow::SetMessage(const std::string& text) { message_->setText(ToQt(text)); }
+void QtUpdateWindow::SetMessage2(const std::string& text) { message2_->setText(ToQt(text)); }
+void QtUpdateWindow::SetProgressLabel(const std::string& text) {
+  progress_label_->setText(ToQt(text));
+}
+void QtUpdateWindow::SetAnimationVisible(bool visible) { animation_->setVisible(visible); }
+void QtUpdateWindow::SetStartEnabled(bool enabled) { start_->setEnabled(enabled); }
+void QtUpdateWindow::SetCloseEnabled(bool enabled) { close_->setEnabled(enabled); }
+bool QtUpdateWindow::close_enabled() const { return close_->isEnabled(); }
+bool QtUpdateWindow::full_update_checked() const { return full_update_->isChecked(); }
+
+void QtUpdateWindow::SetFullUpdateChecked(bool checked) {
+  full_update_->setChecked(checked);  // emits toggled, not clicked: the logic hears nothing
+}
+
+void QtUpdateWindow::SetBusyPointer(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
+void QtUpdateWindow::DrawProgress(int percent, const std::string& caption) {
+  percentage_->Draw(percent, caption);
+}
+
+void QtUpdateWindow::Repaint() { form_->repaint(); }
+
+void QtUpdateWindow::ProcessEvents() {
+  QCoreApplication::processEvents();
+  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+}
+
+void QtUpdateWindow::Run() {
+  if (!closed_) {
+    form_->show();
+    if (press_start_) {
+      QTimer::singleShot(0, form_.get(),
+                         [this] { Dispatch([this] { events_.OnStartClicked(); }); });
+    }
+    loop_.exec();
+  }
+  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+}
+
+void QtUpdateWindow::Close() {
+  closed_ = true;
+  form_->close();
+  loop_.quit();
+}
+
+QWidget& QtUpdateWindow::widget() { return *form_; }
+
+void QtUpdateWindow::Dispatch(const std::function<void()>& handler) {
+  if (pending_ || closed_) return;  // the program is ending: no further events
+  try {
+    handler();
+  } catch (...) {
+    pending_ = std::current_exception();
+    Close();
+  }
+}
+
+void QtUpdateWindow::OnKey(int qt_key) {
+  const int code = WindowsKeyCode(qt_key);
+  if (code != 0) Dispatch([this, code] { events_.OnKeyDown(code); });
+}
+
+}  // namespace ui
