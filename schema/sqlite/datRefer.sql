@@ -1,0 +1,82 @@
+-- The pharmacy's reference database (datRefer.mdb, SQLite): the price master, stored as
+-- DBF심평원약가 (the update reaches it as DBF심평원약), and the products.
+-- The master's columns keep the delivered file's order, so a delivered row copies over whole.
+
+CREATE TABLE "DBF심평원약가" (
+  "코드" TEXT,
+  "적용시작일" INTEGER,
+  "적용종료일" INTEGER,
+  "약품명" TEXT,
+  "규격단위" TEXT,
+  "업소명" TEXT,
+  "상한가" REAL,
+  "저가가산금" REAL,
+  "급여구분" TEXT,
+  "약품구분" TEXT,
+  "분류번호" TEXT,
+  "주성분코드" TEXT,
+  "기타1" TEXT,
+  "기타2" TEXT,
+  "DUR여부" TEXT,
+  "제한연령" TEXT,
+  "연령구분" TEXT,
+  "저가약대체" TEXT,
+  "임의조제" TEXT,
+  "고시적용일" INTEGER,
+  "표준코드" TEXT,
+  "차액제외" INTEGER,
+  "정리명" TEXT,
+  "청구규격" REAL
+);
+
+CREATE TABLE "상품" (
+  "상품코드" TEXT PRIMARY KEY NOT NULL,
+  "상품명" TEXT,
+  "제조회사" TEXT,
+  "약어" TEXT,
+  "바코드" TEXT,
+  "바코드출력여부" INTEGER,
+  "최근매입가" REAL,
+  "판매가" REAL,
+  "상품유형구분" TEXT,
+  "상품가격구분" TEXT,
+  "취급단위" TEXT,
+  "적정재고" REAL,
+  "이월재고" REAL,
+  "이월일자" TEXT,
+  "재고관리여부" INTEGER,
+  "관리메모" TEXT,
+  "상품위치" TEXT,
+  "성분코드" TEXT,
+  "연합회코드" TEXT,
+  "기준일자1" TEXT,
+  "기준일자2" TEXT,
+  "약가1" REAL,
+  "약가2" REAL,
+  "복용구분" INTEGER,
+  "상용투약량" REAL,
+  "가중평균가" REAL,
+  "향정약품구분" INTEGER,
+  "약품구분" TEXT,
+  "사용구분" INTEGER,
+  "코드구분" INTEGER,
+  "사용자설정" TEXT,
+  "설정일자" TEXT,
+  "급여구분" TEXT,
+  "바코드2" TEXT,
+  "바코드구분" INTEGER,
+  "팩단위관리" INTEGER,
+  "DUR여부" TEXT,
+  "제한연령" TEXT,
+  "연령구분" TEXT,
+  "저가약대체" TEXT,
+  "임의조제" TEXT,
+  "표준코드" TEXT,
+  "차액제외" INTEGER,
+  "정리명" TEXT,
+  "청구규격" REAL
+);
+
+-- Optional: speeds up the join of the master with the products. The update does not rely on it
+-- (databases made by the suite's other programs may lack it).
+CREATE INDEX "상품_표준코드" ON "상품" ("표준코드");
