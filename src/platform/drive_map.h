@@ -18,14 +18,17 @@ class DriveMap {
   void Map(char letter, const std::string& host_root);
 
   // Host path of a Windows path. Both "\" and "/" separate components; doubled separators collapse.
+  // "." and ".." are resolved lexically and never climb above the drive's root. Once a component
+  // does not exist, it and the rest are kept as written.
   // Returns an empty string when the path carries no drive letter or its drive is not mapped.
+  // Z: is "/" unless mapped elsewhere, also in a map built by hand.
   std::string ToHost(const std::string& windows_path) const;
 
   // Windows form of an absolute host path: the mapped drive whose root is the longest prefix of the
   // path, else "Z:" + the path with "/" turned into "\". Never ends with "\" except for a root.
   std::string ToWindows(const std::string& host_path) const;
 
-  // Host root of a drive letter, or "" when unmapped.
+  // Host root of a drive letter (either case), or "" when unmapped ("/" for an unmapped Z:).
   std::string Root(char letter) const;
 
  private:

@@ -16,7 +16,11 @@ std::string ReadProfileString(const std::string& section, const std::string& key
 
 // Sets one key, keeping every other line of the file as it was. Creates the file (UTF-8), the
 // section (appended at the end) or the key (appended at the end of its section) when missing. A
-// CP949 file stays CP949. Returns false when the file cannot be written; the file is then unchanged.
+// CP949 file stays CP949; the line-end style of the file (CR LF or LF) is kept, a new file gets
+// CR LF. The file is replaced through a temporary file and a rename, so it is never half-written.
+// Returns false when the file cannot be written, when the value has a character CP949 cannot hold
+// (CP949 file), or when a name is empty or a name or value holds a line break or NUL (which would
+// inject lines); the file is then unchanged. The folder is not created.
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& host_path);
 

@@ -17,7 +17,8 @@ struct RegionalFormats {
 RegionalFormats ReadRegionalFormats(const DriveMap& drives);
 
 // Formats `when` with a Windows date/time pattern: yyyy, yy, MM, M, dd, d, HH, H, hh, h, mm, ss,
-// tt (오전/오후); any other character is copied literally; text in single quotes is literal.
+// tt (오전/오후); also t (오), ddd/dddd (목/목요일) and MMM (3월). Any other character is copied
+// literally; text in single quotes is literal ('' in it is one quote).
 std::string FormatDateTime(const std::string& pattern, const std::tm& when);
 
 // Writes sShortDate of section intl in win.ini (the file and its folder are created when missing).
@@ -25,7 +26,8 @@ std::string FormatDateTime(const std::string& pattern, const std::tm& when);
 void SetShortDateFormat(const DriveMap& drives, const std::string& pattern);
 
 // Opens the regional settings for the user: xdg-open on win.ini when a display is present (not
-// waited for), else a line on stderr that names the file to edit.
+// waited for; the program is expected to end soon after), else a line on stderr that names the
+// file to edit.
 void OpenRegionalSettings(const DriveMap& drives);
 
 }  // namespace platform
