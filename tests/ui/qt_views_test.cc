@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "recording_events.h"
+#include "startup/program_end.h"
+#include "ui/qt/message_box.h"
+#include "ui/qt/percentage_box.h"
+#include "ui/qt/qt_ui.h"
+#include "ui/qt/update_window.h"
+#include "ui/qt/wait_window.h"
+
+namespace ui {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ui_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    a->setFont(QFont(QStringLiteral("NanumGothic"), 10));
+    return a;
+  }();
+  return *app;
+}
+
+class QtViews : public testing::Test {
+ protected:
+  void SetUp() override { App(); }
+
+  static void Save(QWidget& widget, const char* name) {
+    const QString dir = QStringLiteral(TX_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png")) << name;
+  }
+};
+
+bool SameColour(QRgb a, QColor b) { return QColor(a).rgb() == b.rgb(); }
+
+TEST_F(QtViews, FullBarInvertsTheText) {
+  PercentageBox box;
+  box.resize(300, 24);
+  box.Draw(100, "");
+  const QImage image = box.image();
+  const QColor bar = PercentageBox::bar_colour();
+
+  ASSERT_LT(qGray(bar.rgb()), 60);
+  int bar_pixels = 0, inverted_text_pixels = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      ASSERT_FALSE(SameColour(pixel, Qt::white)) << x << "," << y;  // the bar covers the box
+      bar_pixels += SameColour(pixel, bar);
+      // Dark text on white turns light on the dark bar: NOT (bar XOR text).
+      inverted_text_pixels += qGray(pixel) > 160;
+    }
+  }
+  EXPECT_GT(bar_pixels, image.width() * image.height() / 2);
+  EXPECT_GT(inverted_text_pixels, 10);  // "100%" shows in the inverse colour
+}
+
+TEST_F(QtViews, BarCoversItsShareOfTheWidth) {
+  PercentageBox box;
+  box.resize(200, 20);
+  box.Draw(45, "상품");
+  const QImage image = box.image();
+  const QColor bar = PercentageBox::bar_colour();
+  EXPECT_TRUE(SameColour(image.pixel(0, 0), bar));
+  EXPECT_TRUE(SameColour(image.pixel(89, 0), bar));
+  EXPECT_TRUE(SameColour(image.pixel(90, 0), Qt::white));
+  EXPECT_TRUE(SameColour(image.pixel(199, 19), Qt::white));
+  // "상품(45%)" straddles the bar's end: light where covered, dark beyond it.
+  int light_under_bar = 0, dark_beyond = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (x < 90) light_under_bar += qGray(image.pixel(x, y)) > 160;
+      if (x >= 90) dark_beyond += qGray(image.pixel(x, y)) < 100;
+    }
+  }
+  EXPECT_GT(light_under_bar, 10);
+  EXPECT_GT(dark_beyond, 10);
+}
+
+TEST_F(QtViews, UpdateWindowControlsAndEvents) {
+  RecordingEvents events;
+  QtUpdateWindow view(events, /*press_start=*/false);
+  QWidget& form = view.widget();
+  for (const char* name : {"cmdStart", "cmdClose", "chk전체", "lab메세지", "lab메세지2", "gifAni",
+                           "picSubPercentage", "Label6", "Label2", "Label4", "Label5", "Picture1",
+                           "Picture2", "Picture4"}) {
+    EXPECT_NE(form.findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
+  }
+  EXPECT_EQ(form.findChildren<QLabel*>(QStringLiteral("Label1")).size(), 4);
+  EXPECT_EQ(form.findChild<QCheckBox*>(QStringLiteral("chk전체"))->text(), "전체약가갱신");
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
+
+  view.SetFullUpdateChecked(true);  // no click event
+  EXPECT_TRUE(view.full_update_checked());
+  auto* check = form.findChild<QCheckBox*>(QStringLiteral("chk전체"));
+  check->click();  // the user unticks it
+  form.findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+
+  form.show();
+  EXPECT_FALSE(form.close());  // the title bar cannot close it
+  EXPECT_TRUE(form.isVisible());
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&form, &esc);
+  EXPECT_EQ(events.log, (std::vector<std::string>{"full:0", "close", "key:27"}));
+
+  view.Close();
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(QtViews, RunServesUntilClosedAndRethrowsTheProgramEnd) {
+  RecordingEvents events;
+  QtUpdateWindow view(events, /*press_start=*/true);
+  events.on_event = [&](const std::string& e) {
+    if (e == "start") {
+      view.ProcessEvents();
+      view.Close();
+    }
+  };
+  view.Run();  // --start pressed start, which closed the window
+  EXPECT_EQ(events.log, std::vector<std::string>{"start"});
+
+  RecordingEvents ending;
+  QtUpdateWindow view2(ending, /*press_start=*/true);
+  ending.on_event = [](const std::string&) { throw startup::ProgramEnd{startup::kExitCancelled}; };
+  try {
+    view2.Run();
+    FAIL() << "ProgramEnd was not rethrown";
+  } catch (const startup::ProgramEnd& end) {
+    EXPECT_EQ(end.status, startup::kExitCancelled);
+  }
+  EXPECT_FALSE(view2.widget().isVisible());
+}
+
+TEST_F(QtViews, CommandLineAnswersQuestionsWithoutShowingThem) {
+  startup::RunOptions options;
+  options.answers = startup::RunOptions::Answers::kNo;
+  QtUi ui(options);
+  // Should a box show by mistake, close it so the test fails instead of hanging.
+  QTimer::singleShot(3000, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  EXPECT_EQ(ui.MessageBox("계속할까요?", Buttons::kYesNo, Icon::kQuestion, ""), Answer::kNo);
+  options.answers = startup::RunOptions::Answers::kYes;
+  EXPECT_EQ(QtUi(options).MessageBox("계속할까요?", Buttons::kYesNo, Icon::kQuestion, ""),
+            Answer::kYes);
+}
+
+TEST_F(QtViews, Screenshots) {
+  {
+    QtWaitWindow wait;
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    wait.SetText("데이타베이스 연결중입니다. 잠시만 기다려 주십시요");
+    Save(wait.widget(), "wait_window");
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  auto box = MakeMessageBox("2010년 1월 1일 부터 적용되는 의약품표준코드 패치가 적용되어 있지 않습니다.\r\n\r\n"
+                            "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.",
+                            Buttons::kOk, Icon::kInformation, "표준코드갱신", "약품자료갱신");
+  EXPECT_EQ(box->windowTitle(), "표준코드갱신");
+  Save(*box, "message_box");
+
+  RecordingEvents events;
+  QtUpdateWindow view(events, false);
+  view.SetCaption("TX60  20240101 일자 보험약품 갱신");
+  view.SetAnimationVisible(false);
+  view.SetMessage("시작버튼을 누르세요.");
+  view.DrawProgress(0, "");
+  view.widget().show();
+  Save(view.widget(), "update_window_0");
+  view.SetAnimationVisible(true);
+  view.SetMessage("타이레놀정500밀리그람 - 645301220");
+  view.SetProgressLabel("TX60 20240101일자 약가갱신 총건수 ☞ 200 / 90건 진행중.");
+  view.DrawProgress(45, "상품");
+  Save(view.widget(), "update_window_45");
+  view.DrawProgress(100, "");
+  Save(view.widget(), "update_window_100");
+  view.Close();
+}
+
+}  // namespace
+}  // namespace ui
