@@ -19,7 +19,8 @@ constexpr int kBusyTimeoutMs = 10000;
 int Bind(sqlite3_stmt* stmt, const std::vector<Value>& params, size_t* next, bool copy) {
   int count = sqlite3_bind_parameter_count(stmt);
   for (int i = 1; i <= count; ++i) {
-    const Value& value = *next < params.size() ? params[*next] : Value();
+    static const Value kNull;  // an lvalue, so the choice below binds without copying the text
+    const Value& value = *next < params.size() ? params[*next] : kNull;
     ++*next;
     int rc;
     if (value.is_int()) {
@@ -132,6 +133,7 @@ Status SqliteDatabase::Error(int rc) const {
   if ((rc & 0xff) != SQLITE_OK && (code & 0xff) != (rc & 0xff)) code = rc;
   std::string message = sqlite3_errmsg(handle_);
   if ((code & 0xff) == SQLITE_NOTADB) return NotADatabaseError(path_, kSource);
+  if (int32_t number = JetNumberOfMessage(message)) return Status::Error(number, message, kSource);
   if (message.rfind("no such table: ", 0) == 0) {
     return Status::Error(Status::kTableNotFound, message, kSource);
   }
@@ -223,21 +225,38 @@ Status SqliteDatabase::Rollback() {
   return status;
 }
 
-Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out) {
-  out->reset();
+namespace {
+
+Status OpenHandle(const std::string& file, const std::string& name, int flags,
+                  std::unique_ptr<SqliteDatabase>* out) {
   sqlite3* handle = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(host_path.c_str(), &handle, flags, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);
-    return Status::Error(rc, message + ": " + host_path, kSource);
+    return Status::Error(rc, message + ": " + name, kSource);
   }
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-  auto database = std::make_unique<SqliteDatabase>(handle, host_path);
+  *out = std::make_unique<SqliteDatabase>(handle, name);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status OpenSqliteMemory(const std::string& name, std::unique_ptr<SqliteDatabase>* out) {
+  return OpenHandle(":memory:", name,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, out);
+}
+
+Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out) {
+  out->reset();
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  std::unique_ptr<SqliteDatabase> database;
+  Status status = OpenHandle(host_path, host_path, flags, &database);
+  if (!status.ok()) return status;
   // Touch the schema so a file that is not a database fails here, not at first use.
-  Status status = database->Execute("PRAGMA schema_version");
+  status = database->Execute("PRAGMA schema_version");
   if (!status.ok()) return status;
   *out = std::move(database);
   return Status::Ok();

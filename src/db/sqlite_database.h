@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 
 #include "db/database.h"
@@ -35,5 +36,8 @@ class SqliteDatabase : public Database {
   std::string path_;
   int depth_ = 0;  // nesting of Begin(); inner levels are savepoints
 };
+
+// An empty in-memory database that may ATTACH files by URI; `name` stands for it in error texts.
+Status OpenSqliteMemory(const std::string& name, std::unique_ptr<SqliteDatabase>* out);
 
 }  // namespace db

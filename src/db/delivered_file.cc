@@ -1,0 +1,102 @@
+// The delivered price file: an Access file read live through "mdb" virtual tables, or a SQLite
+// file attached read-only, either way a database of its own in which each table has its own name.
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "db/engines.h"
+#include "db/jet_errors.h"
+#include "db/mdb_reader.h"
+#include "db/sqlite_database.h"
+
+namespace db {
+
+namespace {
+
+constexpr char kSource[] = "Access";
+
+std::string Literal(const std::string& text) {
+  std::string literal = "'";
+  for (char c : text) {
+    if (c == '\'') literal += '\'';
+    literal += c;
+  }
+  return literal + "'";
+}
+
+// A read-only URI for ATTACH; every byte outside the unreserved set is percent-encoded so that
+// '?', '#' and '%' in a path stay part of the path.
+std::string ReadOnlyUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-_.~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?mode=ro";
+}
+
+Status OpenAccess(const std::string& path, SqliteDatabase* database) {
+  std::unique_ptr<MdbReader> file;
+  Status status = MdbReader::Open(path, &file);
+  if (!status.ok()) return status;
+  status = RegisterMdbModule(*database);
+  for (const std::string& table : file->TableNames()) {
+    if (!status.ok()) break;
+    status = database->Execute("CREATE VIRTUAL TABLE temp." + database->dialect().Quote(table) +
+                               " USING mdb(" + Literal(path) + ", " + Literal(table) + ")");
+  }
+  return status;
+}
+
+}  // namespace
+
+FileKind DetectFileKind(const std::string& host_path) {
+  struct stat info;
+  if (stat(host_path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown;
+  }
+  if (!S_ISREG(info.st_mode)) return FileKind::kUnknown;
+  char header[20] = {};
+  std::ifstream in(host_path, std::ios::binary);
+  in.read(header, sizeof header);
+  if (in.gcount() < static_cast<std::streamsize>(sizeof header)) return FileKind::kUnknown;
+  if (std::memcmp(header, "SQLite format 3", 16) == 0) return FileKind::kSqlite;
+  if (std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
+      std::memcmp(header + 4, "Standard ACE DB", 15) == 0) {
+    return FileKind::kAccess;
+  }
+  return FileKind::kUnknown;
+}
+
+Status OpenDeliveredFile(const std::string& host_path, std::unique_ptr<Database>* out) {
+  out->reset();
+  FileKind kind = DetectFileKind(host_path);
+  if (kind == FileKind::kMissing) return FileNotFoundError(host_path, kSource);
+  if (kind == FileKind::kUnknown) return NotADatabaseError(host_path, kSource);
+
+  std::unique_ptr<SqliteDatabase> database;
+  Status status = OpenSqliteMemory(host_path, &database);
+  if (!status.ok()) return status;
+  if (kind == FileKind::kAccess) {
+    status = OpenAccess(host_path, database.get());
+  } else {
+    // Unqualified names find the attached tables, as the in-memory main database has none.
+    status = database->Execute("ATTACH DATABASE ? AS delivered", {ReadOnlyUri(host_path)});
+    if (status.ok()) status = database->Execute("SELECT count(*) FROM delivered.sqlite_master");
+  }
+  if (!status.ok()) return status;
+  *out = std::move(database);
+  return Status::Ok();
+}
+
+}  // namespace db

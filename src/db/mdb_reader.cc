@@ -1,0 +1,432 @@
+#include "db/mdb_reader.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <sqlite3.h>
+
+#include "db/jet_errors.h"
+
+namespace db {
+
+namespace {
+
+constexpr char kSource[] = "Access";
+constexpr int kDeletedRow = 0x4000;
+constexpr int kOffsetMask = 0x1fff;
+constexpr size_t kHeaderSize = 0x80;
+
+// Checks what libmdb itself takes on trust: the signature, a known version, and a size that is a
+// whole number of pages, at least the header page and one more.
+bool HeaderLooksSound(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  unsigned char header[kHeaderSize];
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  if (std::memcmp(header + 4, "Standard Jet DB", 15) != 0 &&
+      std::memcmp(header + 4, "Standard ACE DB", 15) != 0) {
+    return false;
+  }
+  uint32_t version = header[0x14] | header[0x15] << 8 | header[0x16] << 16 | header[0x17] << 24;
+  if (version > MDB_VER_ACCDB_2019) return false;
+  off_t page_size = version == MDB_VER_JET3 ? 2048 : 4096;
+  return info.st_size >= 2 * page_size && info.st_size % page_size == 0;
+}
+
+int Int16(const unsigned char* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+int32_t Int32(const unsigned char* p) {
+  return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+int64_t Int64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return static_cast<int64_t>(v);
+}
+
+void AppendUtf8(uint32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xc0 | c >> 6));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xe0 | c >> 12));
+    out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  } else {
+    out->push_back(static_cast<char>(0xf0 | c >> 18));
+    out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3f)));
+    out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  }
+}
+
+// UTF-16LE units to UTF-8; an unpaired surrogate becomes U+FFFD.
+void Utf16ToUtf8(const std::vector<uint16_t>& units, std::string* out) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xd800 && c < 0xdc00 && i + 1 < units.size() && units[i + 1] >= 0xdc00 &&
+        units[i + 1] < 0xe000) {
+      c = 0x10000 + ((c - 0xd800) << 10) + (units[++i] - 0xdc00);
+    } else if (c >= 0xd800 && c < 0xe000) {
+      c = 0xfffd;
+    }
+    AppendUtf8(c, out);
+  }
+}
+
+// Jet 4 text: UCS-2LE, or "compressed" when it starts with FF FE: then each zero byte switches
+// between one-byte characters (Latin-1) and two-byte ones.
+void Jet4Text(const unsigned char* data, size_t size, std::string* out) {
+  std::vector<uint16_t> units;
+  units.reserve(size);
+  if (size >= 2 && data[0] == 0xff && data[1] == 0xfe) {
+    bool compressed = true;
+    for (size_t i = 2; i < size;) {
+      if (data[i] == 0) {
+        compressed = !compressed;
+        ++i;
+      } else if (compressed) {
+        units.push_back(data[i++]);
+      } else if (i + 1 < size) {
+        units.push_back(static_cast<uint16_t>(data[i] | data[i + 1] << 8));
+        i += 2;
+      } else {
+        break;
+      }
+    }
+  } else {
+    for (size_t i = 0; i + 1 < size; i += 2) {
+      units.push_back(static_cast<uint16_t>(data[i] | data[i + 1] << 8));
+    }
+  }
+  Utf16ToUtf8(units, out);
+}
+
+// Access dates count days from 1899-12-30; the fraction is the time of day (for negative dates
+// too, so the sign applies to the day only).
+std::string DateText(double serial) {
+  double day = std::trunc(serial);
+  int64_t seconds = std::llround(std::fabs(serial - day) * 86400.0);
+  int64_t days = static_cast<int64_t>(day) + seconds / 86400;
+  seconds %= 86400;
+  // Days from 1970-01-01, then the civil date (Howard Hinnant's algorithm).
+  int64_t z = days - 25569 + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  int64_t y = yoe + era * 400 + (m <= 2);
+  char text[160];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
+                static_cast<long long>(y), static_cast<long long>(m), static_cast<long long>(d),
+                static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                static_cast<long long>(seconds % 60));
+  return text;
+}
+
+const char* AffinityOf(int type) {
+  switch (type) {
+    case MDB_BOOL:
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+      return "INTEGER";
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_NUMERIC:
+      return "REAL";
+    default:
+      return "TEXT";
+  }
+}
+
+// The fewest bytes a stored value of the type takes.
+size_t MinimumSize(int type) {
+  switch (type) {
+    case MDB_MEMO:
+      return MDB_MEMO_OVERHEAD;
+    case MDB_BYTE:
+      return 1;
+    case MDB_INT:
+      return 2;
+    case MDB_LONGINT:
+    case MDB_FLOAT:
+      return 4;
+    case MDB_MONEY:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+      return 8;
+    case MDB_NUMERIC:
+      return 17;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+MdbReader::MdbReader(std::string path, MdbHandle* mdb, bool jet3)
+    : path_(std::move(path)), mdb_(mdb), jet3_(jet3) {
+  if (jet3_) codepage_ = iconv_open("UTF-8", "CP949");
+}
+
+MdbReader::~MdbReader() {
+  if (codepage_ != reinterpret_cast<iconv_t>(-1)) iconv_close(codepage_);
+  mdb_close(mdb_);
+}
+
+Status MdbReader::Open(const std::string& path, std::unique_ptr<MdbReader>* out) {
+  out->reset();
+  if (!HeaderLooksSound(path)) return NotADatabaseError(path, kSource);
+  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  if (!mdb) return NotADatabaseError(path, kSource);
+  bool jet3 = mdb->f->jet_version == MDB_VER_JET3;
+  if (jet3) {
+    // Jet 3 keeps names and text in the writer's code page: Korean Windows wrote CP949.
+    iconv_t cp949 = iconv_open("UTF-8", "CP949");
+    if (cp949 != reinterpret_cast<iconv_t>(-1)) {
+      if (mdb->iconv_in != reinterpret_cast<iconv_t>(-1)) iconv_close(mdb->iconv_in);
+      mdb->iconv_in = cp949;
+    }
+  }
+  std::unique_ptr<MdbReader> reader(new MdbReader(path, mdb, jet3));
+  if (!mdb_read_catalog(mdb, MDB_TABLE)) return NotADatabaseError(path, kSource);
+  *out = std::move(reader);
+  return Status::Ok();
+}
+
+std::vector<std::string> MdbReader::TableNames() const {
+  std::vector<std::string> names;
+  for (unsigned i = 0; mdb_->catalog && i < mdb_->catalog->len; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
+    if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry)) {
+      names.emplace_back(entry->object_name);
+    }
+  }
+  return names;
+}
+
+Status MdbReader::OpenTable(const std::string& name, std::unique_ptr<MdbTableReader>* out) {
+  out->reset();
+  MdbCatalogEntry* found = nullptr;
+  for (unsigned i = 0; mdb_->catalog && i < mdb_->catalog->len && !found; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
+    if (entry->object_type == MDB_TABLE && g_ascii_strcasecmp(entry->object_name, name.c_str()) == 0) {
+      found = entry;
+    }
+  }
+  if (!found) return TableNotFoundError(name, kSource);
+  MdbTableDef* table = mdb_read_table(found);
+  if (!table) return NotADatabaseError(path_, kSource);
+  if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS) {
+    mdb_free_tabledef(table);
+    return NotADatabaseError(path_, kSource);
+  }
+  out->reset(new MdbTableReader(this, table, found->object_name));
+  return Status::Ok();
+}
+
+MdbTableReader::MdbTableReader(MdbReader* file, MdbTableDef* table, std::string name)
+    : file_(file), table_(table), name_(std::move(name)) {
+  for (unsigned i = 0; i < table_->num_cols; ++i) {
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i));
+    columns_.push_back({col->name, col->col_type, AffinityOf(col->col_type), col->col_scale,
+                        col->col_prec});
+  }
+  fields_.resize(columns_.size());
+  field_of_column_.assign(columns_.size(), -1);
+  scratch_.resize(columns_.size());
+}
+
+MdbTableReader::~MdbTableReader() { mdb_free_tabledef(table_); }
+
+int64_t MdbTableReader::row_count_hint() const { return table_->num_rows; }
+
+void MdbTableReader::Rewind() {
+  mdb_rewind_table(table_);
+  started_ = false;
+  at_end_ = false;
+  row_on_page_ = 0;
+  row_number_ = 0;
+}
+
+Status MdbTableReader::Damaged(const std::string& what) const {
+  return Status::Error(SQLITE_CORRUPT,
+                       "Table '" + name_ + "', row " + std::to_string(row_number_ + 1) + " of '" +
+                           file_->path() + "': " + what,
+                       kSource);
+}
+
+bool MdbTableReader::NextPage() {
+  row_on_page_ = 0;
+  return mdb_read_next_dpg(table_) != 0;
+}
+
+// The table scan libmdb's mdb_fetch_row does, without binding: each row is cracked once and its
+// fields are read straight from the page, which keeps NULL apart from empty text.
+bool MdbTableReader::Next(Status* status) {
+  *status = Status::Ok();
+  if (at_end_) return false;
+  MdbHandle* mdb = file_->mdb_;
+  if (!started_) {
+    started_ = true;
+    if (!NextPage()) return !(at_end_ = true);
+  }
+  for (;;) {
+    unsigned rows = static_cast<unsigned>(mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset));
+    if (row_on_page_ >= rows) {
+      if (!NextPage()) return !(at_end_ = true);
+      continue;
+    }
+    int start = 0;
+    size_t size = 0;
+    int found = mdb_find_row(mdb, row_on_page_++, &start, &size);
+    if (found != 0 || size == 0 || (start & kDeletedRow)) continue;
+    start &= kOffsetMask;
+    int count = mdb_crack_row(table_, start, size, fields_.data());
+    if (count < 0 || count > static_cast<int>(fields_.size())) {
+      *status = Damaged("the row cannot be read");
+      at_end_ = true;
+      return false;
+    }
+    std::fill(field_of_column_.begin(), field_of_column_.end(), -1);
+    for (int i = 0; i < count; ++i) {
+      int column = fields_[i].colnum;
+      if (column >= 0 && column < static_cast<int>(columns_.size())) field_of_column_[column] = i;
+    }
+    ++row_number_;
+    return true;
+  }
+}
+
+void MdbTableReader::DecodeText(const unsigned char* data, size_t size, std::string* out) const {
+  out->clear();
+  if (!file_->jet3_) return Jet4Text(data, size, out);
+  if (file_->codepage_ == reinterpret_cast<iconv_t>(-1)) {
+    out->assign(reinterpret_cast<const char*>(data), size);
+    return;
+  }
+  iconv(file_->codepage_, nullptr, nullptr, nullptr, nullptr);
+  out->resize(size * 3 + 4);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(data));
+  size_t in_left = size;
+  char* put = out->data();
+  size_t out_left = out->size();
+  while (in_left > 0) {
+    if (iconv(file_->codepage_, &in, &in_left, &put, &out_left) != static_cast<size_t>(-1)) break;
+    if (out_left < 2) break;
+    // A byte the code page cannot map: show '?' and go on, as Access shows a box.
+    ++in;
+    --in_left;
+    *put++ = '?';
+    --out_left;
+  }
+  out->resize(out->size() - out_left);
+}
+
+Status MdbTableReader::Read(int column, MdbCell* cell) {
+  *cell = MdbCell();
+  if (column < 0 || column >= static_cast<int>(columns_.size())) return Status::Ok();
+  int index = field_of_column_[column];
+  if (index < 0) return Status::Ok();
+  const MdbField& field = fields_[index];
+  int type = columns_[column].type;
+  if (type == MDB_BOOL) {
+    // Yes/No lives in the null bit; Jet reads Yes as -1.
+    cell->kind = MdbCell::kInteger;
+    cell->integer = field.is_null ? 0 : -1;
+    return Status::Ok();
+  }
+  if (field.is_null) return Status::Ok();
+  MdbHandle* mdb = file_->mdb_;
+  int page_size = static_cast<int>(mdb->fmt->pg_size);
+  if (field.start < 0 || field.siz < 0 || field.start + field.siz > page_size ||
+      (field.siz > 0 && static_cast<size_t>(field.siz) < MinimumSize(type))) {
+    return Damaged("field '" + columns_[column].name + "' lies outside its page");
+  }
+  const unsigned char* data = mdb->pg_buf + field.start;
+  if (field.siz == 0) {
+    // A zero-length TEXT or MEMO is empty text; no other type is stored that way.
+    if (type == MDB_TEXT || type == MDB_MEMO) {
+      cell->kind = MdbCell::kText;
+      cell->text = std::string_view();
+    }
+    return Status::Ok();
+  }
+  switch (type) {
+    case MDB_BYTE:
+      cell->kind = MdbCell::kInteger;
+      cell->integer = data[0];
+      return Status::Ok();
+    case MDB_INT:
+      cell->kind = MdbCell::kInteger;
+      cell->integer = Int16(data);
+      return Status::Ok();
+    case MDB_LONGINT:
+      cell->kind = MdbCell::kInteger;
+      cell->integer = Int32(data);
+      return Status::Ok();
+    case MDB_MONEY:
+      cell->kind = MdbCell::kReal;
+      cell->real = static_cast<double>(Int64(data)) / 10000.0;
+      return Status::Ok();
+    case MDB_FLOAT: {
+      float f;
+      std::memcpy(&f, data, 4);
+      // Single precision shows seven digits, as Access shows it.
+      char text[32];
+      std::snprintf(text, sizeof text, "%.7g", f);
+      cell->kind = MdbCell::kReal;
+      cell->real = std::strtod(text, nullptr);
+      return Status::Ok();
+    }
+    case MDB_DOUBLE:
+      cell->kind = MdbCell::kReal;
+      std::memcpy(&cell->real, data, 8);
+      return Status::Ok();
+    case MDB_DATETIME: {
+      double serial;
+      std::memcpy(&serial, data, 8);
+      if (!std::isfinite(serial)) return Damaged("a date is not a number");
+      scratch_[column] = DateText(serial);
+      break;
+    }
+    case MDB_TEXT:
+      DecodeText(data, field.siz, &scratch_[column]);
+      break;
+    case MDB_OLE:
+    case MDB_BINARY:
+      return Status::Ok();  // binary data has no text form here
+    default: {
+      // MEMO (possibly on other pages), NUMERIC and the rest: libmdb's own conversion.
+      char* text = type == MDB_NUMERIC
+                       ? mdb_numeric_to_string(mdb, field.start, columns_[column].scale,
+                                               columns_[column].precision)
+                       : mdb_col_to_string(mdb, mdb->pg_buf, field.start, type, field.siz);
+      scratch_[column] = text ? text : "";
+      g_free(text);
+      if (type == MDB_NUMERIC) {
+        cell->kind = MdbCell::kReal;
+        cell->real = std::strtod(scratch_[column].c_str(), nullptr);
+        return Status::Ok();
+      }
+      break;
+    }
+  }
+  cell->kind = MdbCell::kText;
+  cell->text = scratch_[column];
+  return Status::Ok();
+}
+
+}  // namespace db
