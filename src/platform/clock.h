@@ -8,7 +8,7 @@ namespace platform {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual std::tm Now() const = 0;        // local time
+  virtual std::tm Now() const = 0;  // local time
   virtual void SleepMs(int milliseconds) = 0;
 };
 
