@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/update_window_view.h"
+#include "update/run_summary.h"
 
 namespace startup {
 struct Program;
@@ -39,6 +40,8 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents {
   ui::UpdateWindowView& view() { return *view_; }
   const std::string& notice_date() const { return notice_date_; }  // 고시적용일 of the file
   bool full_update() const { return view_->full_update_checked(); }  // chk전체
+  // What the update run changed; main prints it after an unattended run.
+  RunSummary& summary() { return summary_; }
 
   // Sets a status label and repaints, at most about 30 times a second for the row loops
   // (`throttled`); untimed calls always repaint.
@@ -50,13 +53,17 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents {
  private:
   void Load();
   void ReadNoticeDate();
-  void RunUpdate();  // bulk replace or incremental merge, each ending with the synchronisation
-  bool RepaintDue();
+  [[noreturn]] void EndWithFileError(const std::string& description);
+  [[noreturn]] void RunUpdate();  // bulk replace or incremental merge; the program then ends
+  // True (and restarts the period) when about 1/30 s has passed since `*last_ms`.
+  static bool Due(long long* last_ms);
 
   startup::Program& program_;
   std::unique_ptr<ui::UpdateWindowView> view_;
   std::string notice_date_;
   long long last_repaint_ms_ = -1000;
+  long long last_events_ms_ = -1000;
+  RunSummary summary_;
 };
 
 }  // namespace update

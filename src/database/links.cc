@@ -1,0 +1,91 @@
+#include "database/links.h"
+
+#include "db/engines.h"
+#include "db/jet_errors.h"
+
+namespace database {
+
+namespace {
+
+constexpr char kConnectPrefix[] = ";DATABASE=";
+
+}  // namespace
+
+const std::vector<LinkDefinition>& TempLinks() {
+  static const std::vector<LinkDefinition> kLinks = {
+      {"사용약품", "사용약품", LinkSource::kMain},
+      {"DBF심평원약", "DBF심평원약가", LinkSource::kRefer},
+      {"상품", "상품", LinkSource::kRefer},
+      {"DBF임시심평원약", "DBF심평원약", LinkSource::kDelivered},
+      {"고시적용일", "고시적용일", LinkSource::kDelivered},
+  };
+  return kLinks;
+}
+
+std::string SchemaOf(LinkSource source) {
+  switch (source) {
+    case LinkSource::kMain:
+      return "datMain";
+    case LinkSource::kRefer:
+      return "datRefer";
+    case LinkSource::kDelivered:
+      break;
+  }
+  return "delivered";
+}
+
+std::string SourcePath(const Handles& handles, LinkSource source) {
+  switch (source) {
+    case LinkSource::kMain:
+      return handles.main_path;
+    case LinkSource::kRefer:
+      return handles.refer_path;
+    case LinkSource::kDelivered:
+      break;
+  }
+  return handles.update_folder + "\\심평원약.mdb";
+}
+
+std::string ConnectString(const Handles& handles, LinkSource source) {
+  return kConnectPrefix + SourcePath(handles, source);
+}
+
+bool SourceOfConnect(const Handles& handles, const std::string& connect, LinkSource* source) {
+  for (LinkSource candidate : {LinkSource::kMain, LinkSource::kRefer, LinkSource::kDelivered}) {
+    if (connect == ConnectString(handles, candidate)) {
+      *source = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+db::Status AttachSource(TempDatabase& temp, LinkSource source, const std::string& host_path) {
+  if (source != LinkSource::kDelivered) return temp.Attach(SchemaOf(source), host_path, false);
+  switch (db::DetectFileKind(host_path)) {
+    case db::FileKind::kSqlite:
+      return temp.Attach(SchemaOf(source), host_path, /*read_only=*/true);
+    case db::FileKind::kAccess:
+      return db::Status::Ok();
+    case db::FileKind::kMissing:
+      return db::FileNotFoundError(host_path, "mdb");
+    case db::FileKind::kUnknown:
+      break;
+  }
+  return db::NotADatabaseError(host_path, "mdb");
+}
+
+db::Status EstablishLink(TempDatabase& temp, const LinkDefinition& link,
+                         const std::string& host_path) {
+  if (link.source == LinkSource::kDelivered &&
+      db::DetectFileKind(host_path) == db::FileKind::kAccess) {
+    db::Status status = temp.MountAccessTable(link.name, host_path, link.source_table);
+    if (!status.ok()) return status;
+    temp.AddLink(link.name, {"temp", link.name});
+  } else {
+    temp.AddLink(link.name, {SchemaOf(link.source), link.source_table});
+  }
+  return temp.Verify(link.name);
+}
+
+}  // namespace database

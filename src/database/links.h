@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "database/handles.h"
+#include "database/temp_database.h"
+#include "db/status.h"
+#include "platform/drive_map.h"
+
+namespace database {
+
+// The database a link of the temporary database points into.
+enum class LinkSource { kMain, kRefer, kDelivered };
+
+// One linked table of the temporary database.
+struct LinkDefinition {
+  std::string name;          // name used in the update's SQL
+  std::string source_table;  // table in the source database
+  LinkSource source;
+};
+
+// The five links, in the order staging makes them.
+const std::vector<LinkDefinition>& TempLinks();
+
+// Schema under which a source is attached to the temporary database.
+std::string SchemaOf(LinkSource source);
+
+// Windows path of a source database: the main or reference database, or the delivered price file
+// (update-file folder + "\심평원약.mdb"; the drive map finds 심평원약.MDB, as Windows would).
+std::string SourcePath(const Handles& handles, LinkSource source);
+
+// The link's connect string as the catalog records it: ";DATABASE=" + the source's path. It carries
+// no password: the embedded store's SQLite files have none.
+std::string ConnectString(const Handles& handles, LinkSource source);
+
+// Which source a catalog connect string names; false when it names none of them.
+bool SourceOfConnect(const Handles& handles, const std::string& connect, LinkSource* source);
+
+// Makes `source` reachable from `temp`: the main and reference databases are ATTACHed; a delivered
+// SQLite file is ATTACHed read-only; a delivered Access file needs nothing here (each of its tables
+// is mounted when its link is made). A missing delivered file fails with 3024, a file of no known
+// database kind with 3343.
+db::Status AttachSource(TempDatabase& temp, LinkSource source, const std::string& host_path);
+
+// Makes one link: mounts the Access table when the source is a delivered Access file, registers the
+// name with `temp` and reads one row of the source so a missing table fails here.
+db::Status EstablishLink(TempDatabase& temp, const LinkDefinition& link,
+                         const std::string& host_path);
+
+}  // namespace database

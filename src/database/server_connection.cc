@@ -1,0 +1,79 @@
+#include "database/server_connection.h"
+
+#include <memory>
+
+#include "config/settings.h"
+#include "database/paths.h"
+#include "db/engines.h"
+#include "db/value.h"
+#include "startup/program.h"
+#include "startup/program_end.h"
+
+namespace database {
+
+namespace {
+
+constexpr char kDefaultDriver[] = "FreeTDS";
+
+std::string Braced(const std::string& value) {
+  std::string out = "{";
+  for (char c : value) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  return out + "}";
+}
+
+std::string OdbcValue(const std::string& value) {
+  bool needs_braces = value.find_first_of(";{}") != std::string::npos ||
+                      (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  return needs_braces ? Braced(value) : value;
+}
+
+}  // namespace
+
+ServerConnectionValues ServerValuesFromSettings(config::Settings& settings) {
+  ServerConnectionValues values;
+  values.server_name = CleanSetting(settings.Server_Name);
+  values.database = CleanSetting(settings.DATABASE);
+  values.user = CleanSetting(settings.Uid);
+  values.password = CleanSetting(settings.PSW);
+  values.network = db::Value(CleanSetting(settings.NETWORK)).AsDouble() == 0 ? 0 : 1;
+  values.cursor_location = CleanSetting(settings.CURSOR) == "SERVER" ? 2 : 3;
+  values.kind_code = settings.database_kind == 1 ? 2 : 1;
+  values.driver = CleanSetting(settings.DB_DRIVER);
+  return values;
+}
+
+std::string ConnectionString(const ServerConnectionValues& values) {
+  std::string host = values.server_name;
+  std::string port;
+  size_t comma = host.find(',');
+  if (comma != std::string::npos) {
+    port = host.substr(comma + 1);
+    host = host.substr(0, comma);
+  }
+  std::string driver = values.driver.empty() ? kDefaultDriver : values.driver;
+  std::string out = "Driver=" + Braced(driver) + ";Server=" + OdbcValue(host);
+  if (!port.empty()) out += ";Port=" + OdbcValue(port);
+  out += ";Database=" + OdbcValue(values.database) + ";Uid=" + OdbcValue(values.user) +
+         ";Pwd=" + OdbcValue(values.password) + ";";
+  return out;
+}
+
+bool ConnectServer(startup::Program& program) {
+  ServerConnectionValues values = ServerValuesFromSettings(program.settings);
+  std::unique_ptr<db::Database> connection;
+  // The engine's description is not shown: ODBC drivers may echo parts of the connection string,
+  // and the password must never reach a message or the log.
+  db::Status status = db::OpenOdbc(ConnectionString(values), &connection);
+  if (!status.ok()) {
+    program.ui->MessageBox("데이타 베이스 연결 오류 입니다.", ui::Buttons::kOk,
+                           ui::Icon::kInformation, "ERROR");
+    throw startup::ProgramEnd{startup::kExitFailure};
+  }
+  program.data.main_connection = std::move(connection);
+  return true;
+}
+
+}  // namespace database

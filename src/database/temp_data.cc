@@ -1,0 +1,232 @@
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "database/data_init.h"
+#include "database/links.h"
+#include "database/paths.h"
+#include "database/repair.h"
+#include "db/engines.h"
+#include "db/jet_errors.h"
+#include "startup/error_log.h"
+#include "startup/program.h"
+#include "startup/program_end.h"
+
+namespace database {
+
+namespace {
+
+constexpr char kCatalog[] = "link_catalog";
+
+// One step of tempDataCreate: the label it leaves behind, whether it reads the reference database
+// (only those are retried after a repair) and its work.
+struct Step {
+  std::string label;
+  bool reads_refer;
+  std::function<db::Status()> run;
+};
+
+// When even the error record cannot be written: the number, the description and the step label,
+// then the fatal box; the program ends.
+[[noreturn]] void EndWithoutRecord(startup::Program& program, const db::Status& status,
+                                   const std::string& label) {
+  ui::Ui& ui = *program.ui;
+  ui.MessageBox(std::to_string(status.number()), ui::Buttons::kOk, ui::Icon::kNone, "");
+  ui.MessageBox(status.description(), ui::Buttons::kOk, ui::Icon::kNone, "");
+  ui.MessageBox(label, ui::Buttons::kOk, ui::Icon::kNone, "");
+  ui.MessageBox("에러핸들오류로 인하여 프로그램을 종료합니다.", ui::Buttons::kOk, ui::Icon::kCritical,
+                "에러핸들오류 문의 : " + program.maker_name);
+  throw startup::ProgramEnd{startup::kExitFailure};
+}
+
+// Builds the steps of tempDataCreate on `temp` (filled by the first step).
+std::vector<Step> CreateSteps(startup::Program& program, std::unique_ptr<TempDatabase>& temp) {
+  const Handles& data = program.data;
+  auto host = [&program, &data](LinkSource source) {
+    return program.Host(SourcePath(data, source));
+  };
+  std::vector<Step> steps;
+  steps.push_back({"템프디비생성", false, [&program, &temp, &data] {
+                     std::unique_ptr<db::Database> connection;
+                     db::Status status =
+                         db::OpenSqlite(program.Host(data.temp_path), /*create=*/true, &connection);
+                     if (status.ok()) temp = std::make_unique<TempDatabase>(std::move(connection));
+                     return status;
+                   }});
+  // SQLite cannot ATTACH inside a transaction, so the sources are attached before it begins.
+  for (LinkSource source : {LinkSource::kMain, LinkSource::kRefer, LinkSource::kDelivered}) {
+    steps.push_back({"썸데이터연결", source == LinkSource::kRefer, [&temp, host, source] {
+                       return AttachSource(*temp, source, host(source));
+                     }});
+  }
+  steps.push_back({"트랜잭션시작", false, [&temp] {
+                     db::Status status = temp->db().Begin();
+                     if (!status.ok()) return status;
+                     return temp->db().Execute(
+                         std::string("CREATE TABLE ") + kCatalog +
+                         " (name TEXT PRIMARY KEY, connect TEXT NOT NULL, source_table TEXT NOT NULL)");
+                   }});
+  const char* labels[] = {"사용약품연결", "심평원약연결", "상품연결", "임시심평원약", "고시적용일"};
+  for (size_t i = 0; i < TempLinks().size(); ++i) {
+    const LinkDefinition& link = TempLinks()[i];
+    steps.push_back({labels[i], link.source == LinkSource::kRefer, [&temp, &data, host, &link] {
+                       db::Status status = EstablishLink(*temp, link, host(link.source));
+                       if (!status.ok()) return status;
+                       return temp->db().Execute(
+                           std::string("INSERT INTO ") + kCatalog + " VALUES (?, ?, ?)",
+                           {link.name, ConnectString(data, link.source), link.source_table});
+                     }});
+  }
+  steps.push_back({"완료", false, [&temp] { return temp->db().Commit(); }});
+  return steps;
+}
+
+// The repair of the reference database and one retry of the step that failed. The open
+// transaction is committed first (the links made so far stay), as the reference file has to be
+// detached before another connection can rebuild it.
+db::Status RepairAndRetry(startup::Program& program, TempDatabase& temp, const Step& step) {
+  bool in_transaction = temp.db().in_transaction();
+  if (in_transaction) {
+    db::Status status = temp.db().Commit();
+    if (!status.ok()) return status;
+  }
+  temp.Detach(SchemaOf(LinkSource::kRefer));
+  std::string refer_host = program.Host(program.data.refer_path);
+  RepairDatabase(refer_host);  // whether it cured the file shows in the retry
+  // Link steps run inside the transaction with the file attached before it; the attach step
+  // itself attaches again when it is retried.
+  if (in_transaction) {
+    db::Status status = AttachSource(temp, LinkSource::kRefer, refer_host);
+    if (!status.ok()) return status;
+  }
+  if (in_transaction) {
+    db::Status status = temp.db().Begin();
+    if (!status.ok()) return status;
+  }
+  return step.run();
+}
+
+}  // namespace
+
+bool tempDataCreate(startup::Program& program) {
+  std::unique_ptr<TempDatabase> temp;
+  std::string label = "시작";
+  bool repaired = false;  // one repair at most: a file it cannot cure must not keep us looping
+  for (const Step& step : CreateSteps(program, temp)) {
+    db::Status status = step.run();
+    if (!status.ok() && step.reads_refer && !repaired && RepairMayHelp(status)) {
+      repaired = true;
+      status = RepairAndRetry(program, *temp, step);
+    }
+    if (!status.ok()) {
+      if (!startup::WriteErrorLog(program, program.program_folder, "modDatainit:tempDataCreate",
+                                  startup::Failure::FromStatus(status))) {
+        EndWithoutRecord(program, status, label);
+      }
+      if (temp && temp->db().in_transaction()) temp->db().Rollback();
+      program.data.temp_db.reset();
+      return false;
+    }
+    label = step.label;
+  }
+  program.data.temp_db = std::move(temp);
+  return true;
+}
+
+bool tempDataConnect(startup::Program& program) {
+  const Handles& data = program.data;
+  std::unique_ptr<db::Database> connection;
+  db::Status status = db::OpenSqlite(program.Host(data.temp_path), /*create=*/false, &connection);
+  auto temp = status.ok() ? std::make_unique<TempDatabase>(std::move(connection)) : nullptr;
+  std::unique_ptr<db::Recordset> rows;
+  if (status.ok()) {
+    status = temp->db().Query(std::string("SELECT name, connect, source_table FROM ") + kCatalog,
+                              &rows);
+  }
+  std::vector<LinkSource> attached;
+  for (; status.ok() && !rows->eof(); status = rows->MoveNext()) {
+    LinkDefinition link{rows->field(0).AsText(), rows->field(2).AsText(), LinkSource::kMain};
+    if (!SourceOfConnect(data, rows->field(1).AsText(), &link.source)) {
+      status = db::Status::Error(db::Status::kNotADatabase,
+                                 "Unknown link source '" + rows->field(1).AsText() + "'.", "SQLite");
+      break;
+    }
+    std::string host = program.Host(SourcePath(data, link.source));
+    if (std::find(attached.begin(), attached.end(), link.source) == attached.end()) {
+      status = AttachSource(*temp, link.source, host);
+      if (!status.ok()) break;
+      attached.push_back(link.source);
+    }
+    status = EstablishLink(*temp, link, host);
+    if (!status.ok()) break;
+  }
+  rows.reset();
+  if (!status.ok()) {
+    startup::ReportFailure(program, "modDatainit:tempDataConnect",
+                           startup::Failure::FromStatus(status));
+    return false;
+  }
+  program.data.temp_db = std::move(temp);
+  return true;
+}
+
+bool PrepareTextFields(startup::Program& program) {
+  // Jet refuses zero-length text unless a field allows it; SQLite always stores "" as it is. What
+  // is left of the pass is to walk the local tables and their fields, stopping at the first that
+  // cannot be read.
+  if (!program.data.temp_db) return false;
+  db::Database& db = program.data.temp_db->db();
+  std::unique_ptr<db::Recordset> tables;
+  db::Status status =
+      db.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", &tables);
+  for (; status.ok() && !tables->eof(); status = tables->MoveNext()) {
+    std::unique_ptr<db::Recordset> fields;
+    status = db.Query("SELECT * FROM pragma_table_info(?)", {tables->field(0)}, &fields);
+    if (!status.ok()) break;
+  }
+  return status.ok();
+}
+
+bool tempDataInit(startup::Program& program) {
+  startup::Failure failure;
+  bool create_failed = false;
+  bool connect_failed = false;
+  std::error_code error;
+  std::string folder = program.Host(FolderOf(program.data.temp_path));
+  if (folder.empty()) {
+    failure = startup::Failure::FromErrno(ENOENT, program.data.temp_path);
+  } else if (!std::filesystem::is_directory(folder, error) &&
+             !std::filesystem::create_directories(folder, error)) {
+    failure = startup::Failure::FromErrno(error.value(), folder);
+  } else {
+    std::filesystem::remove(program.Host(program.data.temp_path), error);
+    if (!tempDataCreate(program)) {
+      create_failed = true;
+    } else if (tempDataConnect(program) && PrepareTextFields(program)) {
+      return true;
+    } else {
+      connect_failed = true;
+    }
+  }
+  startup::ReportFailure(program, "modDatainit:tempDataInit", failure);
+  ui::Ui& ui = *program.ui;
+  if (create_failed) {
+    ui.MessageBox("임시데이타베이스 생성에 실패하였습니다.", ui::Buttons::kOk,
+                  ui::Icon::kInformation, "데이타생성실패");
+  } else if (connect_failed) {
+    ui.MessageBox("임시데이타베이스 연결에 실패하였습니다.", ui::Buttons::kOk,
+                  ui::Icon::kInformation, "데이타연결실패");
+  } else {
+    ui.MessageBox("임시데이타베이스객체에서 알수없는 오류가 있습니다. 오류번호는 " +
+                      std::to_string(failure.number) + " 입니다.",
+                  ui::Buttons::kOk, ui::Icon::kCritical, "알수없는 오류");
+  }
+  return false;
+}
+
+}  // namespace database
