@@ -169,7 +169,9 @@ TEST_F(QtViews, Screenshots) {
                             "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.",
                             Buttons::kOk, Icon::kInformation, "표준코드갱신", "약품자료갱신");
   EXPECT_EQ(box->windowTitle(), "표준코드갱신");
+  box->show();  // lays the box out
   Save(*box, "message_box");
+  box->hide();
 
   RecordingEvents events;
   QtUpdateWindow view(events, false);

@@ -36,11 +36,7 @@ QtWaitWindow::QtWaitWindow()
   panel_->setMinimumSize(320, 44);
   layout->addWidget(panel_, 1);
 
-  window_->adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect area = screen->availableGeometry();
-    window_->move(area.center() - window_->rect().center());
-  }
+  FitAndCentre();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   window_->show();
 }
@@ -50,8 +46,17 @@ QtWaitWindow::~QtWaitWindow() {
   QGuiApplication::restoreOverrideCursor();
 }
 
+void QtWaitWindow::FitAndCentre() {
+  window_->adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    window_->move(area.center() - window_->rect().center());
+  }
+}
+
 void QtWaitWindow::SetText(const std::string& text) {
   panel_->setText(ToQt(text));
+  if (window_->sizeHint().width() > window_->width()) FitAndCentre();
   window_->repaint();
   QCoreApplication::processEvents();
 }

@@ -19,6 +19,8 @@ class QtWaitWindow : public WaitWindow {
   QWidget& widget() { return *window_; }
 
  private:
+  void FitAndCentre();
+
   std::unique_ptr<QWidget> window_;
   QLabel* panel_ = nullptr;
 };
