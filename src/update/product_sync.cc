@@ -1,1 +1,378 @@
-// placeholder
+#include "update/product_sync.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "db/engines.h"
+#include "records/cls상품.h"
+#include "startup/program.h"
+#include "startup/program_end.h"
+#include "update/price_row.h"
+#include "update/run_common.h"
+#include "update/sync_selection.h"
+#include "update/sync_statements.h"
+#include "update/update_window.h"
+
+namespace update {
+
+namespace {
+
+constexpr int kPauseEvery = 300;
+constexpr int kPauseMs = 300;
+constexpr int kServerBatchRows = 500;
+
+int Percent(int64_t part, int64_t total) {
+  return static_cast<int>(std::nearbyint(static_cast<double>(part) / total * 100.0));
+}
+
+// What the embedded mode's failure handler decided.
+enum class Decision { kContinue, kStop };
+
+class ProductSync {
+ public:
+  ProductSync(frm보험약품갱신& window, double previous_notice_date)
+      : window_(window),
+        program_(window.program()),
+        embedded_(program_.settings.database_kind == 0),
+        previous_(previous_notice_date) {}
+
+  int Run();
+
+ private:
+  db::Database& Db() {
+    return embedded_ ? program_.data.temp_db->db() : *program_.data.main_connection;
+  }
+  std::string Table(const std::string& name) {
+    return embedded_ ? program_.data.temp_db->Table(name) : Db().dialect().Quote(name);
+  }
+
+  int RunSelection();
+  int RunLoop(SyncSelection& selection, SyncStatements& statements);
+  // Steps 5 to 9 for the current row; a failed statement goes to Fail().
+  bool ProcessRow(const db::Recordset& rs, SyncStatements& statements);
+  bool UpdateProduct(const PriceRow& row, SyncStatements& statements);
+  bool UpdateInUse(const PriceRow& row, SyncStatements& statements);
+  void ShowRowProgress(const PriceRow& row);
+  // Returns false when the run must stop (exit_ then holds the status).
+  bool Check(const db::Status& status);
+  bool Batch(int64_t counter);
+  int Complete();
+
+  Decision HandleEmbeddedFailure(const db::Status& status);
+  [[noreturn]] void RepairAndEnd();
+  void ShowRowDetails(const db::Status& status);
+
+  frm보험약품갱신& window_;
+  startup::Program& program_;
+  bool embedded_;
+  double previous_;
+  std::string notice_;
+  std::string today_;
+  int64_t total_ = 0;
+  int64_t next_code_ = 1;
+  std::string previous_standard_;
+  int exit_ = startup::kExitFailure;
+  SelectionColumns columns_{};
+  const db::Recordset* current_row_ = nullptr;
+  int repair_number_ = 0;  // set when the failure handler chose the repair path
+  RunSummary summary_;
+};
+
+int ProductSync::Run() {
+  int result = RunSelection();
+  // The selection and its statements are gone here, so the databases can be closed.
+  if (repair_number_ != 0) RepairAndEnd();
+  return result;
+}
+
+int ProductSync::RunSelection() {
+  notice_ = window_.notice_date();
+  today_ = TodayYmd(program_);
+  bool all = window_.full_update();
+  SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), all, previous_, notice_);
+  db::Status s = selection.Open();
+  if (!s.ok()) {
+    ShowRuntimeError(window_, s);
+    return startup::kExitFailure;
+  }
+  total_ = selection.total();
+  if (total_ == 0) {
+    int percent = 100;
+    window_.Progress(percent, "");
+    return Complete();
+  }
+  int percent = Percent(1, total_);
+  window_.Progress(percent, "");
+
+  std::string code;
+  s = embedded_ ? records::cls상품::New코드_mdb(Db(), Table("상품"), &code)
+                : records::cls상품::New코드(Db(), &code);
+  if (!s.ok()) {
+    ShowRuntimeError(window_, s);
+    return startup::kExitFailure;
+  }
+  next_code_ = db::Value(code).AsInt();
+  SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
+  s = statements.Prepare();
+  if (!Check(s)) return exit_;
+  int result = RunLoop(selection, statements);
+  if (result >= 0) return result;
+  return Complete();
+}
+
+// Returns -1 when the loop ran to its end, else the exit status the run ends with.
+int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
+  db::Database& db = Db();
+  if (!Check(db.Begin())) return exit_;
+  int64_t counter = 1;
+  int shown_percent = -1;
+  for (;;) {
+    bool has_row = false;
+    db::Status s = selection.Next(&has_row);
+    if (!s.ok()) {
+      current_row_ = nullptr;
+      if (!Check(s)) return exit_;
+      break;
+    }
+    if (!has_row) break;
+    const db::Recordset& rs = selection.current();
+    if (counter == 1) columns_ = SelectionColumns::Find(rs);
+    current_row_ = &rs;
+    if (!ProcessRow(rs, statements)) {
+      if (db.in_transaction()) db.Commit();
+      return exit_;
+    }
+    int percent = Percent(counter, total_);
+    if (percent != shown_percent) {
+      shown_percent = percent;
+      window_.Progress(percent, "");
+    }
+    ++counter;
+    window_.DoEvents();
+    if (!Batch(counter)) return exit_;
+  }
+  current_row_ = nullptr;
+  if (db.in_transaction() && !Check(db.Commit())) return exit_;
+  return -1;
+}
+
+// Commits the running batch and opens the next: the embedded mode at every pause point (after
+// which it pauses), the server every few hundred rows.
+bool ProductSync::Batch(int64_t counter) {
+  if (embedded_ ? counter % kPauseEvery != 0 : counter % kServerBatchRows != 0) return true;
+  db::Database& db = Db();
+  if (!Check(db.Commit())) return false;
+  if (embedded_) program_.clock->SleepMs(kPauseMs);
+  return Check(db.Begin());
+}
+
+void ProductSync::ShowRowProgress(const PriceRow& row) {
+  std::string counts = std::to_string(total_) + " / ";
+  if (embedded_) {
+    window_.SetMessage(row.name + " - " + row.agency_code, /*throttled=*/true);
+    window_.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 총건수 ☞" + counts, true);
+  } else {
+    window_.SetMessage(row.name, /*throttled=*/true);
+    window_.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 " + counts, true);
+  }
+}
+
+bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements) {
+  PriceRow row = PriceRow::Read(rs, columns_, notice_, embedded_);
+  ShowRowProgress(row);
+  // A row of the same standard code as the row before belongs to the product handled there: it
+  // takes the update branch, keyed by its own joined product code.
+  bool existing = row.standard_code == previous_standard_ || !row.product_code.empty();
+  if (existing) {
+    if (!UpdateProduct(row, statements)) return false;
+    if (!(embedded_ && row.standard_code == "TARN0101") && row.in_use != 0) {
+      if (!UpdateInUse(row, statements)) return false;
+    }
+  } else {
+    std::string code = records::cls상품::FormatCode(next_code_++);
+    db::Status s = statements.Insert(row, code, today_);
+    if (s.ok()) ++summary_.products_added;
+    if (!Check(s)) return false;
+  }
+  previous_standard_ = row.standard_code;
+  return true;
+}
+
+namespace cascade {
+
+bool Current(const PriceRow& r, const std::string& notice) {
+  return r.start_date <= notice && !r.end_is_null && r.end_date >= notice;
+}
+bool SamePeriod(const PriceRow& r) {
+  return !r.product_end_is_null && r.product_end == r.end_date;
+}
+bool Future(const PriceRow& r, const std::string& notice) {
+  return r.start_date >= notice && !r.end_is_null && r.end_date >= notice;
+}
+bool Past(const PriceRow& r, const std::string& notice) {
+  return r.start_date <= notice && !r.end_is_null && r.end_date <= notice;
+}
+
+}  // namespace cascade
+
+bool ProductSync::UpdateProduct(const PriceRow& row, SyncStatements& statements) {
+  using Target = SyncStatements::Target;
+  int64_t affected = 0;
+  db::Status s;
+  if (cascade::Current(row, notice_)) {
+    s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/true, &affected);
+  } else if (cascade::SamePeriod(row)) {
+    s = statements.Update(Target::k상품, row, /*set_standard_code=*/!embedded_, false, &affected);
+  } else if (cascade::Future(row, notice_)) {
+    s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/!embedded_, &affected);
+  } else if (embedded_ && cascade::Past(row, notice_)) {
+    s = statements.Update(Target::k상품, row, true, false, &affected);
+  }
+  if (s.ok() && affected > 0) ++summary_.products_updated;
+  return Check(s);
+}
+
+bool ProductSync::UpdateInUse(const PriceRow& row, SyncStatements& statements) {
+  using Target = SyncStatements::Target;
+  bool text_zero = embedded_;
+  db::Status s;
+  if (cascade::Current(row, notice_)) {
+    s = statements.Update(Target::k사용약품, row, true, text_zero, nullptr);
+  } else if (cascade::SamePeriod(row)) {
+    s = statements.Update(Target::k사용약품, row, true, false, nullptr);
+  } else if (cascade::Future(row, notice_)) {
+    s = statements.Update(Target::k사용약품, row, true, false, nullptr);
+  } else if (cascade::Past(row, notice_)) {
+    s = statements.Update(Target::k사용약품, row, true, false, nullptr);
+  }
+  return Check(s);
+}
+
+bool ProductSync::Check(const db::Status& status) {
+  if (status.ok()) return true;
+  if (!embedded_) {
+    // The server has no handler of its own here: the run stops where it is, without a run record.
+    // Batches committed before the failure stay.
+    if (Db().in_transaction()) Db().Rollback();
+    window_.view().SetBusyPointer(false);
+    program_.ui->MessageBox("약가 갱신중 오류가 발생하였습니다.\r\n\r\n" + status.description(),
+                            ui::Buttons::kOk, ui::Icon::kCritical, "약가갱신");
+    exit_ = startup::kExitFailure;
+    return false;
+  }
+  return HandleEmbeddedFailure(status) == Decision::kContinue;
+}
+
+Decision ProductSync::HandleEmbeddedFailure(const db::Status& status) {
+  ui::Ui& ui = *program_.ui;
+  if (status.number() == db::Status::kNotADatabase ||
+      status.number() == db::Status::kTableNotFound) {
+    repair_number_ = status.number();
+    exit_ = startup::kExitFailure;
+    return Decision::kStop;
+  }
+  ui.MessageBox("약가 갱신중 오류가 발생하였습니다.", ui::Buttons::kOk, ui::Icon::kInformation, "");
+  ShowRowDetails(status);
+  if (status.number() == 91) {
+    exit_ = startup::kExitFailure;
+    return Decision::kStop;
+  }
+  if (ui.MessageBox("약가 갱신 작업을 계속 진행 합니까?", ui::Buttons::kYesNo,
+                    ui::Icon::kInformation, "약가갱신") == ui::Answer::kYes) {
+    return Decision::kContinue;
+  }
+  // Rows processed so far keep their changes.
+  if (Db().in_transaction()) Db().Commit();
+  window_.view().SetBusyPointer(false);
+  ui.MessageBox("약가갱신 작업 취소.", ui::Buttons::kOk, ui::Icon::kInformation, "작업완료");
+  window_.view().Close();
+  exit_ = startup::kExitCancelled;
+  return Decision::kStop;
+}
+
+void ProductSync::ShowRowDetails(const db::Status& status) {
+  auto field = [this](int index) {
+    return current_row_ == nullptr || index < 0 ? std::string() : current_row_->field(index).AsText();
+  };
+  const SelectionColumns& c = columns_;
+  std::string name = RemoveChar(field(c.약품명), ' ');
+  std::string text = "오류 발생한 약품의 정보는 다음과 같습니다.\r\n";
+  text += "성분코드   ☞ " + field(c.주성분코드) + "\r\n";
+  text += "조제회사   ☞ " + field(c.업소명) + "\r\n";
+  text += "기준일자1  ☞ " + field(c.적용시작일) + "\r\n";
+  text += "기준일자2  ☞ " + field(c.적용종료일) + "\r\n";
+  text += "보험금액1  ☞ " + field(c.상한가) + "\r\n";
+  text += "보험금액2  ☞ " + field(c.저가가산금) + "\r\n";
+  text += "상품명     ☞ " + field(c.약품명) + "\r\n";
+  text += "약품구분   ☞ " + field(c.약품구분) + "\r\n";
+  text += "복용구분   ☞ " + std::to_string(RouteCode(name)) + "\r\n";
+  text += "취급단위   ☞ " + field(c.규격단위) + "\r\n";
+  text += "사용구분   ☞ " + field(c.사용구분) + "\r\n";
+  text += "오류내용   ☞ " + status.description() + "\r\n";
+  text += "오류번호   ☞ " + std::to_string(status.number());
+  program_.ui->MessageBox(text, ui::Buttons::kOk, ui::Icon::kNone, "");
+}
+
+// The damaged-data path: closes the databases, repairs the reference database and ends the
+// program. SQLite has no repair of Jet's kind; rebuilding the indexes and the file is the nearest.
+void ProductSync::RepairAndEnd() {
+  ui::Ui& ui = *program_.ui;
+  ui.MessageBox(
+      "약가 갱신중 오류가 발생시 EDI 청구에 오류가 발생할수도 있습니다.\r\n\r\n"
+      "타르네시스템으로 연락을 주시거나, 다시 시도하여 정상적으로 종료되는것을 확인해 주시기 "
+      "바랍니다.",
+      ui::Buttons::kOk, ui::Icon::kInformation, "약가 갱신");
+  std::unique_ptr<ui::WaitWindow> wait = ui.ShowWaitWindow(
+      "자료에 문제가 있어 복구 작업을 시작합니다.ERR Number " + std::to_string(repair_number_));
+  program_.data.temp_db.reset();
+  program_.data.main_db.reset();
+  std::unique_ptr<db::Database> refer;
+  if (db::OpenSqlite(program_.Host(program_.data.refer_path), false, &refer).ok()) {
+    refer->Execute("REINDEX");
+    refer->Execute("VACUUM");
+  }
+  refer.reset();
+  wait->SetText("자료에 문제가 있어 복구 작업을 하였습니다.");
+  ui.MessageBox(
+      "약가 갱신 작업을 다시 시도해 주시기 바랍니다.\r\n자료 복구작업을 계속 실행시 "
+      "타르네시스템으로 연락바랍니다.",
+      ui::Buttons::kOk, ui::Icon::kInformation, "약가갱신");
+  wait.reset();
+  throw startup::ProgramEnd{startup::kExitFailure};
+}
+
+int ProductSync::Complete() {
+  int percent = 100;
+  window_.Progress(percent, "");
+  std::string note = today_ + " " +
+                     (window_.full_update() ? "전체약품 상품자료갱신" : "고시기준 상품자료갱신");
+  db::Database& record_db = embedded_ ? *program_.data.main_db : *program_.data.main_connection;
+  const db::Dialect& d = record_db.dialect();
+  const std::string sql = "Insert into " + d.Quote("갱신정보") + "(" + d.Quote("날짜") + ", " +
+                          d.Quote("구분") + ", " + d.Quote("참고") + ") Values (?, ?, ?)";
+  std::vector<db::Value> params = {notice_, "0", note};
+  if (embedded_) {
+    if (!Check(record_db.Execute(sql, params))) return exit_;
+  } else {
+    // From here on the server ignores failures and goes on.
+    record_db.Execute(sql, params);
+  }
+  window_.view().SetBusyPointer(false);
+  program_.ui->MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
+                          ui::Icon::kInformation, "작업완료");
+  summary_.completed = true;
+  window_.summary().products_updated = summary_.products_updated;
+  window_.summary().products_added = summary_.products_added;
+  window_.summary().completed = true;
+  return startup::kExitUpdated;
+}
+
+}  // namespace
+
+int SynchroniseProducts(frm보험약품갱신& window, double previous_notice_date) {
+  ProductSync sync(window, previous_notice_date);
+  return sync.Run();
+}
+
+}  // namespace update

@@ -1,0 +1,107 @@
+#include "update/price_row.h"
+
+#include <cmath>
+
+#include "update/run_common.h"
+
+namespace update {
+
+namespace {
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(' ');
+  return text.substr(begin, end - begin + 1);
+}
+
+int Column(const db::Recordset& rs, const char* name) { return rs.column_index(name); }
+
+const db::Value& Field(const db::Recordset& rs, int index) {
+  static const db::Value kNull;
+  return index < 0 ? kNull : rs.field(index);
+}
+
+}  // namespace
+
+SelectionColumns SelectionColumns::Find(const db::Recordset& rs) {
+  SelectionColumns c;
+  c.코드 = Column(rs, "코드");
+  c.적용시작일 = Column(rs, "적용시작일");
+  c.적용종료일 = Column(rs, "적용종료일");
+  c.약품명 = Column(rs, "약품명");
+  c.규격단위 = Column(rs, "규격단위");
+  c.업소명 = Column(rs, "업소명");
+  c.상한가 = Column(rs, "상한가");
+  c.저가가산금 = Column(rs, "저가가산금");
+  c.급여구분 = Column(rs, "급여구분");
+  c.약품구분 = Column(rs, "약품구분");
+  c.주성분코드 = Column(rs, "주성분코드");
+  c.DUR여부 = Column(rs, "DUR여부");
+  c.제한연령 = Column(rs, "제한연령");
+  c.연령구분 = Column(rs, "연령구분");
+  c.저가약대체 = Column(rs, "저가약대체");
+  c.임의조제 = Column(rs, "임의조제");
+  c.표준코드 = Column(rs, "표준코드");
+  c.차액제외 = Column(rs, "차액제외");
+  c.정리명 = Column(rs, "정리명");
+  c.청구규격 = Column(rs, "청구규격");
+  c.상품코드 = Column(rs, "상품코드");
+  c.기준일자2 = Column(rs, "기준일자2");
+  c.사용구분 = Column(rs, "사용구분");
+  return c;
+}
+
+int RouteCode(const std::string& name) {
+  if (name.find("내복") != std::string::npos) return 0;
+  if (name.find("외용") != std::string::npos) return 1;
+  if (name.find("주사") != std::string::npos) return 2;
+  return 0;
+}
+
+double Money(const db::Value& value) {
+  return std::round(value.AsDouble(0) * 10000.0) / 10000.0;
+}
+
+PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
+                        const std::string& notice_date, bool embedded) {
+  PriceRow r;
+  const db::Value& start = Field(rs, c.적용시작일);
+  r.start_date = start.is_null() ? notice_date : start.AsText();
+  r.ingredient = Field(rs, c.주성분코드).AsText();
+  r.maker = Field(rs, c.업소명).AsText();
+  r.maker_trimmed = Trim(r.maker);
+  if (embedded) r.maker = RemoveChar(r.maker, '\0');
+  r.start_text = start.AsText();
+  const db::Value& end = Field(rs, c.적용종료일);
+  r.end_date = end.AsText();
+  r.end_is_null = end.is_null();
+  r.upper_price = Money(Field(rs, c.상한가));
+  r.low_price_bonus = Money(Field(rs, c.저가가산금));
+  r.name = RemoveChar(Field(rs, c.약품명).AsText(), ' ');
+  r.drug_class = Trim(Field(rs, c.약품구분).AsText());
+  r.route = RouteCode(r.name);
+  r.unit = Field(rs, c.규격단위).AsText();
+  r.in_use = static_cast<int16_t>(Field(rs, c.사용구분).AsInt(0));
+  // An empty benefit class reads as empty text in both modes.
+  r.benefit = Field(rs, c.급여구분).AsText();
+  r.benefit = embedded ? RemoveChar(RemoveChar(r.benefit, '\0'), '\r') : Trim(r.benefit);
+  r.dur = Field(rs, c.DUR여부).AsText();
+  r.age_limit = Field(rs, c.제한연령).AsText();
+  r.age_class = Field(rs, c.연령구분).AsText();
+  r.substitute = Field(rs, c.저가약대체).AsText();
+  r.discretionary = Field(rs, c.임의조제).AsText();
+  r.standard_code = Field(rs, c.표준코드).AsText();
+  r.difference_exclusion = static_cast<int16_t>(Field(rs, c.차액제외).AsInt(0));
+  const db::Value& short_name = Field(rs, c.정리명);
+  r.short_name = short_name.is_null() ? r.name : short_name.AsText();
+  r.claim_size = Field(rs, c.청구규격).AsDouble(0);
+  r.agency_code = Field(rs, c.코드).AsText();
+  r.product_code = Field(rs, c.상품코드).AsText();
+  const db::Value& product_end = Field(rs, c.기준일자2);
+  r.product_end = product_end.AsText();
+  r.product_end_is_null = product_end.is_null();
+  return r;
+}
+
+}  // namespace update

@@ -1,0 +1,121 @@
+#include "update/sync_selection.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "update/run_common.h"
+
+namespace update {
+
+namespace {
+
+constexpr int kChunkRows = 5000;
+
+bool IsSqlite(const db::Dialect& d) { return d.name() == "SQLite"; }
+
+}  // namespace
+
+db::Value NoticeAsNumber(const std::string& notice_date) {
+  if (notice_date.find_first_of("0123456789") == std::string::npos) return db::Value();
+  return db::Value(static_cast<int64_t>(std::atoll(notice_date.c_str())));
+}
+
+SyncSelection::SyncSelection(db::Database& database, std::string master, std::string products,
+                             bool all_rows, double previous_notice_date,
+                             const std::string& notice_date)
+    : database_(database),
+      master_(std::move(master)),
+      products_(std::move(products)),
+      all_rows_(all_rows),
+      previous_(previous_notice_date),
+      notice_(notice_date) {
+  const db::Dialect& d = database_.dialect();
+  table_ = d.name() == "SQL Server" ? d.Quote("#갱신선택") : d.Quote("갱신선택");
+}
+
+SyncSelection::~SyncSelection() {
+  chunk_.reset();
+  if (created_) database_.Execute("DROP TABLE " + table_);
+}
+
+db::Status SyncSelection::Open() {
+  const db::Dialect& d = database_.dialect();
+  auto q = [&d](const std::string& name) { return d.Quote(name); };
+  std::string order = d.Descending("심." + q("표준코드")) + ", " + d.Ascending("심." + q("적용시작일"));
+  std::string master_order = StoredOrderKey(d, "심");
+  if (!master_order.empty()) order += ", " + master_order;
+  std::string product_order = StoredOrderKey(d, "상");
+  if (!product_order.empty()) order += ", " + d.Ascending(product_order);
+
+  std::string columns = "row_number() over (order by " + order + ") as " + q("순번") +
+                        ", 심.*, 상." + q("상품코드") + ", 상." + q("기준일자1") + ", 상." +
+                        q("기준일자2") + ", 상." + q("사용구분") + ", 상." + q("상품명") + ", 상." +
+                        q("약가1");
+  std::string from = " From " + master_ + " as 심 Left Join " + products_ + " as 상 on 심." +
+                     q("표준코드") + " = 상." + q("표준코드");
+  std::vector<db::Value> params;
+  if (!all_rows_) {
+    from += " where 심." + q("고시적용일") + " > ? Or 심." + q("고시적용일") + " = ?";
+    params = {db::Value(static_cast<int64_t>(std::llround(previous_))), NoticeAsNumber(notice_)};
+  }
+  std::string create = d.name() == "SQL Server"
+                           ? "SELECT " + columns + " INTO " + table_ + from
+                           : "CREATE TEMP TABLE " + table_ + " AS SELECT " + columns + from +
+                                 " ORDER BY " + q("순번");
+  database_.Execute("DROP TABLE IF EXISTS " + table_);
+  db::Status s = database_.Execute(create, params);
+  if (!s.ok()) return s;
+  created_ = true;
+  if (!IsSqlite(d)) {
+    s = database_.Execute("CREATE INDEX " + q("갱신선택_순번") + " ON " + table_ + " (" +
+                          q("순번") + ")");
+    if (!s.ok()) return s;
+  }
+  std::unique_ptr<db::Recordset> count;
+  s = database_.Query("SELECT COUNT(*) FROM " + table_, &count);
+  if (!s.ok()) return s;
+  total_ = count->eof() ? 0 : count->field(0).AsInt();
+  return db::Status::Ok();
+}
+
+db::Status SyncSelection::FetchChunk() {
+  const db::Dialect& d = database_.dialect();
+  chunk_.reset();
+  db::Status s;
+  if (IsSqlite(d)) {
+    // One cursor over the temporary table: it is not written while it is read. The table was
+    // filled in 순번 order, so its rowid order is the selection's order.
+    s = database_.Query("SELECT * FROM " + table_ + " ORDER BY rowid", &chunk_);
+  } else {
+    s = database_.Query("SELECT " + d.TopPrefix(kChunkRows) + "* FROM " + table_ + " WHERE " +
+                            d.Quote("순번") + " > ? ORDER BY " + d.Quote("순번") +
+                            d.LimitSuffix(kChunkRows),
+                        {db::Value(last_read_)}, &chunk_);
+  }
+  if (!s.ok()) return s;
+  sequence_column_ = chunk_->column_index("순번");
+  return db::Status::Ok();
+}
+
+db::Status SyncSelection::Next(bool* has_row) {
+  *has_row = false;
+  if (!started_) {
+    started_ = true;
+    db::Status s = FetchChunk();
+    if (!s.ok()) return s;
+  } else {
+    db::Status s = chunk_->MoveNext();
+    if (!s.ok()) return s;
+    if (chunk_->eof() && !IsSqlite(database_.dialect()) && last_read_ < total_) {
+      s = FetchChunk();
+      if (!s.ok()) return s;
+    }
+  }
+  if (chunk_->eof()) return db::Status::Ok();
+  last_read_ = chunk_->field(sequence_column_).AsInt();
+  *has_row = true;
+  return db::Status::Ok();
+}
+
+}  // namespace update
