@@ -1,0 +1,240 @@
+#include "startup/main_sequence.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/ini_file.h"
+#include "platform/process.h"
+#include "startup/program_end.h"
+#include "startup_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::ShownMessage;
+
+const char kIni[] = "C:\\Tarnexa\\TX6SYS.INI";
+const char kWinIni[] = "C:\\Windows\\win.ini";
+const char kDelivered[] = "C:\\Tarnexa\\SUBPRG\\심평원약.MDB";
+const char kQuestion[] =
+    "약품자료 갱신을 시작합니다.\r\n\r\n타르넥사이 실행되어있다면 자동 종료 됩니다.\r\n\r\n"
+    "약가 갱신 작업을 시작합니까?";
+
+// A suite whose settings name the main database and the update-file folder C:\Tarnexa\DB\.
+struct StartupRun : startup_test::Suite {
+  StartupRun() {
+    ui.default_answer = ui::Answer::kYes;
+    SetEdiFolder("C:\\Tarnexa\\DB\\");
+    tree.WriteFile("C:\\Tarnexa\\DB\\.keep", "");
+  }
+  void SetEdiFolder(const std::string& folder) {
+    tree.WriteFile(kIni, "[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\nEDI_DATABASE=" +
+                             folder + "\r\n");
+  }
+  int Main() {
+    try {
+      return startup::Main(program);
+    } catch (const startup::ProgramEnd& end) {
+      ADD_FAILURE() << "ProgramEnd escaped Main";
+      return end.status;
+    }
+  }
+};
+
+void ExpectMessage(const ShownMessage& m, const std::string& text, ui::Icon icon,
+                   const std::string& title) {
+  EXPECT_EQ(m.text, text);
+  EXPECT_EQ(m.icon, icon);
+  EXPECT_EQ(m.title, title);
+  EXPECT_EQ(m.buttons, ui::Buttons::kOk);
+}
+
+TEST(MainSequenceTest, SecondInstanceShowsOnlyItsMessage) {
+  StartupRun r;
+  platform::SingleInstance first(r.program.program_name);
+  ASSERT_TRUE(first.acquired());
+  auto before = r.Snapshot();
+  EXPECT_EQ(r.Main(), startup::kExitFailure);
+  ASSERT_EQ(r.ui.messages.size(), 1u);
+  ExpectMessage(r.ui.messages[0], "TX관련 프로그램이 이미실행중입니다.", ui::Icon::kInformation,
+                "실행오류");
+  EXPECT_TRUE(r.ui.wait_texts.empty());
+  EXPECT_EQ(r.Snapshot(), before);
+}
+
+// A harmless program under the name of a suite program: a copy of sleep called "Corvix.EXE".
+struct FakeSuiteProgram {
+  explicit FakeSuiteProgram(const std::string& folder) {
+    std::string path = folder + "/Corvix.EXE";
+    std::filesystem::copy_file("/bin/sleep", path);
+    std::string seconds = "60";
+    char* argv[] = {path.data(), seconds.data(), nullptr};
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid = 0;
+  }
+  ~FakeSuiteProgram() {
+    if (pid != 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  // True when the program was killed; reaps it.
+  bool Killed() {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) {
+      // SIGKILL delivery is asynchronous; give it a moment.
+      usleep(200000);
+      if (waitpid(pid, &status, WNOHANG) != pid) return false;
+    }
+    pid = 0;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+  pid_t pid = 0;
+};
+
+TEST(MainSequenceTest, AnswerNoTouchesNothingAndYesStopsTheSuitePrograms) {
+  StartupRun r;
+  FakeSuiteProgram corvix(r.tree.root());
+  ASSERT_NE(corvix.pid, 0);
+  usleep(100000);  // let exec finish so that /proc shows the new name
+
+  r.ui.default_answer = ui::Answer::kNo;
+  r.tree.WriteFile(kDelivered, "new prices");
+  auto before = r.Snapshot();
+  EXPECT_EQ(r.Main(), startup::kExitCancelled);
+  ASSERT_EQ(r.ui.messages.size(), 1u);
+  EXPECT_EQ(r.ui.messages[0].text, kQuestion);
+  EXPECT_EQ(r.ui.messages[0].title, "약가갱신시작");
+  EXPECT_EQ(r.ui.messages[0].icon, ui::Icon::kQuestion);
+  EXPECT_EQ(r.ui.messages[0].buttons, ui::Buttons::kYesNo);
+  EXPECT_TRUE(r.ui.wait_texts.empty());
+  EXPECT_EQ(r.Snapshot(), before);
+  EXPECT_EQ(kill(corvix.pid, 0), 0) << "answering No stopped a program";
+
+  r.ui.default_answer = ui::Answer::kYes;
+  r.Main();
+  EXPECT_TRUE(corvix.Killed());
+  ASSERT_FALSE(r.clock.pauses.empty());
+  EXPECT_EQ(r.clock.pauses.front(), 1000);
+}
+
+TEST(MainSequenceTest, TwelveHourTimeFormatEndsAfterOpeningTheRegionalSettings) {
+  StartupRun r;
+  r.tree.WriteFile(kWinIni, "[intl]\r\nsTimeFormat=tt h:mm:ss\r\n");
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  testing::internal::CaptureStderr();
+  int status = r.Main();
+  std::string told = testing::internal::GetCapturedStderr();
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+
+  EXPECT_EQ(status, startup::kExitFailure);
+  ASSERT_EQ(r.ui.messages.size(), 2u);
+  ExpectMessage(r.ui.messages[1], "시간 표시 형식이 틀립니다. HH:MM:SS 로 설정해주세요",
+                ui::Icon::kInformation, "알림");
+  EXPECT_NE(told.find("win.ini"), std::string::npos) << told;
+  EXPECT_EQ(r.ui.wait_texts.size(), 1u);  // settings were never loaded
+  EXPECT_FALSE(r.ui.wait_window_open);
+  EXPECT_FALSE(r.ui.busy_pointer);
+}
+
+TEST(MainSequenceTest, DottedShortDateIsRewrittenSilently) {
+  StartupRun r;
+  r.tree.WriteFile(kWinIni, "[intl]\r\nsShortDate=yyyy.MM.dd\r\nsTimeFormat=HH:mm:ss\r\n");
+  EXPECT_EQ(r.Main(), startup::kExitFailure);  // stops later, for want of a delivered file
+  EXPECT_EQ(platform::ReadProfileString("intl", "sShortDate", "", 100, r.tree.Host(kWinIni)),
+            "yyyy-MM-dd");
+  ASSERT_EQ(r.ui.messages.size(), 2u);
+  EXPECT_EQ(r.ui.messages[1].title, "약가 갱신");
+  EXPECT_EQ(r.ui.wait_texts.size(), 4u);
+}
+
+TEST(MainSequenceTest, UpdateFileFolderWithDoubledSeparatorStops) {
+  StartupRun r;
+  r.SetEdiFolder("C:\\Tarnexa\\\\DB\\");
+  r.tree.WriteFile(kDelivered, "new prices");
+  EXPECT_EQ(r.Main(), startup::kExitFailure);
+  ASSERT_EQ(r.ui.messages.size(), 2u);
+  ExpectMessage(r.ui.messages[1],
+                "타르넥사 프로그램을 실행하여 다음과 같은 작업을 한후 다시 시도해주십시요\r\n"
+                "기타관리 -> 환경설정 실행 -> 확인버튼을 눌러 주십시요",
+                ui::Icon::kInformation, "다시 시작");
+  EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices");
+  EXPECT_FALSE(r.ui.wait_window_open);
+}
+
+TEST(MainSequenceTest, MissingDeliveredFileStopsBeforeTouchingTheFolder) {
+  StartupRun r;
+  r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약.MDB", "previous");
+  r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약230101120000.MDB", "old backup");
+  EXPECT_EQ(r.Main(), startup::kExitFailure);
+  ASSERT_EQ(r.ui.messages.size(), 2u);
+  ExpectMessage(r.ui.messages[1],
+                "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요",
+                ui::Icon::kCritical, "약가 갱신");
+  EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), "previous");
+  EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약230101120000.MDB"), "old backup");
+}
+
+TEST(MainSequenceTest, StagesTheFileAndAnnouncesEveryStep) {
+  StartupRun r;
+  r.tree.WriteFile(kDelivered, "new prices");
+  r.Main();  // what follows step 13 belongs to the databases and the update window
+  const std::vector<std::string> first_texts = {
+      "데이타를 연결하고 있습니다. 잠시만 기다려 주십시요.",
+      "환경설정을 체크중입니다. 잠시만 기다려 주십시요",
+      "약가 갱신 화일을 체크중입니다. 잠시만 기다려 주십시요",
+      "약가 데이터 준비중입니다. 잠시만 기다려 주십시요",
+      "메인데이타 연결중입니다. 잠시만 기다려 주십시요",
+  };
+  ASSERT_GE(r.ui.wait_texts.size(), first_texts.size());
+  EXPECT_EQ(std::vector<std::string>(r.ui.wait_texts.begin(), r.ui.wait_texts.begin() + 5),
+            first_texts);
+  EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), "new prices");
+  EXPECT_FALSE(r.tree.Exists(kDelivered));
+  EXPECT_EQ(r.program.system_ini_path, "C:\\Tarnexa\\\\TX6SYS.INI");
+  EXPECT_EQ(r.program.maker_name, "(주)타르네시스템           ");
+  EXPECT_FALSE(r.ui.wait_window_open);
+}
+
+// A folder that cannot take the file is an unexpected failure: its record goes to Error.LOG, and
+// when even that cannot be written the sequence's own fatal box is shown.
+TEST(MainSequenceTest, UnwritableUpdateFileFolderEndsWithAnErrorRecord) {
+  for (bool log_writable : {true, false}) {
+    SCOPED_TRACE(log_writable);
+    StartupRun r;
+    r.SetEdiFolder("Q:\\EDI\\");  // no drive Q: is mapped
+    r.tree.WriteFile(kDelivered, "new prices");
+    if (!log_writable) r.tree.WriteFile("C:\\Tarnexa\\SUBPRG\\Error.LOG\\x", "");
+    EXPECT_EQ(r.Main(), startup::kExitFailure);
+    EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices");
+    EXPECT_FALSE(r.ui.wait_window_open);
+    ASSERT_EQ(r.ui.messages.size(), 2u);
+    if (log_writable) {
+      std::string log = r.tree.ReadFile("C:\\Tarnexa\\SUBPRG\\Error.LOG");
+      EXPECT_NE(log.find("프로시져 ID  : ModMain:Main\r\n"), std::string::npos);
+      EXPECT_EQ(r.ui.messages[1].text + "\r\n", log);
+    } else {
+      ExpectMessage(r.ui.messages[1], "에러핸들오류로 인하여 프로그램을 종료합니다.[ModMain:Main]",
+                    ui::Icon::kCritical, "에러핸들오류");
+    }
+  }
+}
+
+TEST(MainSequenceTest, BrokenSettingsFileStillEndsWithTheProgramsOwnMessage) {
+  StartupRun r;
+  std::string noise;
+  for (int i = 0; i < 5000; ++i) noise += static_cast<char>((i * 131) % 256);
+  r.tree.WriteFile(kIni, noise);
+  EXPECT_EQ(r.Main(), startup::kExitFailure);  // defaults, then no delivered file
+  EXPECT_EQ(r.ui.messages.back().title, "약가 갱신");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "startup/program.h"
+#include "support/fake_ui.h"
+#include "support/suite_tree.h"
+
+namespace startup_test {
+
+// A clock that always tells 2024-03-05 14:05:09 and records pauses instead of sleeping.
+class FixedClock : public platform::Clock {
+ public:
+  std::tm Now() const override {
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 14;
+    t.tm_min = 5;
+    t.tm_sec = 9;
+    return t;
+  }
+  void SleepMs(int milliseconds) override { pauses.push_back(milliseconds); }
+  std::vector<int> pauses;
+};
+
+// A suite tree with the program in C:\Tarnexa\SUBPRG and a program wired to it.
+struct Suite {
+  Suite() {
+    tree.WriteFile("C:\\Tarnexa\\SUBPRG\\.keep", "");
+    program.drives = tree.drives();
+    program.clock = &clock;
+    program.ui = &ui;
+    program.program_folder = "C:\\Tarnexa\\SUBPRG";
+    // Tests of one binary may run side by side: each holds a lock of its own.
+    static std::atomic<int> counter{0};
+    program.program_name =
+        "약품자료갱신-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    program.maker_name = "(주)타르네시스템" + std::string(11, ' ');
+    program.system_ini_path = "C:\\Tarnexa\\\\TX6SYS.INI";
+  }
+
+  // Every file of the tree with its bytes (folders as empty entries), for before/after checks.
+  std::map<std::string, std::string> Snapshot() const {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+      std::string key = entry.path().string();
+      if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[key] = "file:" + std::string(std::istreambuf_iterator<char>(in), {});
+      } else {
+        files[key] = "dir";
+      }
+    }
+    return files;
+  }
+
+  testing_support::SuiteTree tree;
+  FixedClock clock;
+  testing_support::FakeUi ui;
+  startup::Program program;
+};
+
+}  // namespace startup_test
