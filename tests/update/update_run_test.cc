@@ -1,0 +1,313 @@
+// End-to-end runs of the update procedures on an embedded pharmacy built from the schema, with a
+// delivered price list written as a SQLite file (the reader accepts either kind) or taken from the
+// Access fixtures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/open_databases.h"
+#include "db/engines.h"
+#include "pharmacy_fixture.h"
+#include "records/cls상품.h"
+#include "startup/program_end.h"
+#include "update/master_columns.h"
+#include "update/update_window.h"
+
+namespace {
+
+using db::Value;
+using testing_support::PharmacyTest;
+
+// One price row in the master's column order, with the fields the tests vary.
+struct Price {
+  std::string code = "641900010";
+  Value start = 20240101, end = 99991231;
+  std::string name = "아세트아미노펜정500mg", unit = "1정", maker = "한빛제약(주)";
+  Value upper = 50.0, bonus = 0.0;
+  Value benefit = "1";
+  std::string drug_class = "내복";
+  Value notice = 20261201;
+  Value standard = "8806419000108";
+  Value short_name = Value();
+  Value difference = 0;
+
+  std::vector<Value> Values() const {
+    return {code,  start, end,        name, unit, maker, upper,    bonus, benefit,
+            drug_class, "114", "101301ATB", "",   "",   "N",   "",   "",   "Y",
+            "N",   notice, standard, difference, short_name, 1.0};
+  }
+};
+
+std::string Columns() {
+  std::string s;
+  for (const char* c : update::kMasterColumns) s += (s.empty() ? "\"" : ", \"") + std::string(c) + "\"";
+  return s;
+}
+
+std::string Marks() {
+  std::string s = "?";
+  for (size_t i = 1; i < std::size(update::kMasterColumns); ++i) s += ", ?";
+  return s;
+}
+
+void InsertPrices(db::Database& database, const std::string& table, const std::vector<Price>& rows) {
+  for (const Price& p : rows) {
+    db::Status s = database.Execute(
+        "INSERT INTO \"" + table + "\" (" + Columns() + ") VALUES (" + Marks() + ")", p.Values());
+    ASSERT_TRUE(s.ok()) << s.ToString();
+  }
+}
+
+struct Product {
+  std::string code, standard, name = "옛이름";
+  int in_use = 0;
+  std::string end = "20231231";
+};
+
+class UpdateRunTest : public ::testing::Test, public PharmacyTest {
+ protected:
+  void SetUp() override { CreatePharmacy(); }
+
+  // The delivered file as a SQLite database with a full price table and notice 20261201.
+  void Deliver(const std::vector<Price>& rows, const std::string& notice = "20261201") {
+    std::unique_ptr<db::Database> file;
+    ASSERT_TRUE(db::OpenSqlite(tree.Host(kDelivered), true, &file).ok());
+    std::string create = "CREATE TABLE \"DBF심평원약\" (";
+    for (const char* c : update::kMasterColumns) create += std::string(c == update::kMasterColumns[0] ? "" : ", ") + "\"" + c + "\"";
+    ASSERT_TRUE(file->Execute(create + ")").ok());
+    InsertPrices(*file, "DBF심평원약", rows);
+    ASSERT_TRUE(file->Execute("CREATE TABLE \"고시적용일\" (\"고시적용일\" TEXT)").ok());
+    ASSERT_TRUE(file->Execute("INSERT INTO \"고시적용일\" VALUES (?)", {notice}).ok());
+  }
+
+  void AddProducts(const std::vector<Product>& products) {
+    auto refer = Open(kRefer);
+    auto main = Open(kMain);
+    for (const Product& p : products) {
+      for (auto* d : {refer.get(), main.get()}) {
+        if (d == main.get() && p.in_use == 0) continue;
+        std::string table = d == refer.get() ? "상품" : "사용약품";
+        ASSERT_TRUE(d->Execute("INSERT INTO \"" + table +
+                                   "\" (상품코드, 상품명, 표준코드, 사용구분, 기준일자2, 약가1) "
+                                   "VALUES (?, ?, ?, ?, ?, 1)",
+                               {p.code, p.name, p.standard, p.in_use, p.end})
+                        .ok());
+      }
+    }
+  }
+
+  // Opens the databases as start-up does and presses start; the exit status.
+  int Run(bool full_update = true) {
+    ui.full_update_on_run = full_update;
+    return EndStatus([&] {
+      database::OpenDatabases(program);
+      window = std::make_unique<update::frm보험약품갱신>(program);
+      window->Show();
+    });
+  }
+
+  // Rows of a query as tab-joined texts.
+  std::vector<std::string> Rows(const std::string& windows_path, const std::string& sql) {
+    auto d = Open(windows_path);
+    std::unique_ptr<db::Recordset> rs;
+    db::Status s = d->Query(sql, &rs);
+    EXPECT_TRUE(s.ok()) << s.ToString();
+    std::vector<std::string> out;
+    for (; s.ok() && !rs->eof(); rs->MoveNext()) {
+      std::string line;
+      for (int i = 0; i < rs->column_count(); ++i) {
+        line += (i ? "\t" : "") + (rs->field(i).is_null() ? "NULL" : rs->field(i).AsText());
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  std::vector<std::string> RunRecords() {
+    return Rows(kMain, "SELECT 날짜, 구분, 참고 FROM 갱신정보");
+  }
+
+  std::unique_ptr<update::frm보험약품갱신> window;
+};
+
+TEST_F(UpdateRunTest, PastCurrentFutureRowsLeaveTheProductWithTheFutureRow) {
+  Price past, current, future;
+  past.start = 20230101, past.end = 20231231, past.upper = 51.0;
+  current.start = 20240101, current.end = 20261231, current.upper = 50.0;
+  future.start = 20270101, future.end = 99991231, future.upper = 48.0, future.bonus = 2.5;
+  Deliver({future, past, current});
+  AddProducts({{"0000000007", "8806419000108", "옛이름", 1}});
+
+  EXPECT_EQ(startup::kExitUpdated, Run());
+  const char* sql =
+      "SELECT 상품명, 기준일자1, 기준일자2, 약가1, 약가2, 바코드2, 바코드구분, 코드구분, 복용구분 "
+      "FROM %s WHERE 상품코드 = '0000000007'";
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, sql, "상품");
+  EXPECT_EQ(Rows(kRefer, buffer),
+            std::vector<std::string>{"아세트아미노펜정500mg\t20270101\t99991231\t48\t2.5\t0\t0\t3\t0"});
+  std::snprintf(buffer, sizeof buffer, sql, "사용약품");
+  EXPECT_EQ(Rows(kMain, buffer),
+            std::vector<std::string>{"아세트아미노펜정500mg\t20270101\t99991231\t48\t2.5\t0\t0\t3\t0"});
+  EXPECT_EQ(RunRecords(), std::vector<std::string>{"20261201\t0\t20261201 전체약품 상품자료갱신"});
+  EXPECT_EQ(ui.MessageTexts().back(), "약가갱신 작업을 성공적으로 수행하였습니다.");
+  EXPECT_EQ(window->summary().master_rows, 3);
+  EXPECT_EQ(window->summary().products_updated, 3);
+}
+
+TEST_F(UpdateRunTest, NewProductsAreNumberedFromTheHighestCode) {
+  AddProducts({{"0000001233", "8800000000000"}});
+  Price a, a2, b, c, d, e;
+  a.standard = "8806000000002", a.name = "세파클러 캡슐 250mg", a.maker = "  O'Neil  ";
+  a2 = a, a2.start = 20270101;  // same code, no product: no second product
+  b.standard = "8806000000001", b.name = "겐타마이신 주사액", b.benefit = Value();
+  c.standard = "8806000000003", c.name = "내복용 정장주사 혼합";
+  d.standard = "8806000000004", d.name = "포비돈 외용액", d.short_name = "포비돈";
+  e.standard = "8806000000005", e.name = "주사 외용 겔", e.start = Value();
+  Deliver({a, a2, b, c, d, e});
+
+  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(Rows(kRefer,
+                 "SELECT 상품코드, 표준코드, 상품명, 제조회사, 바코드, 복용구분, 급여구분, 정리명, "
+                 "이월일자, 기준일자1, 바코드2, 사용구분 FROM 상품 WHERE 상품코드 <> '0000001233' "
+                 "ORDER BY 상품코드"),
+            (std::vector<std::string>{
+                "0000001234\t8806000000005\t주사외용겔\t한빛제약(주)\t0000001234\t1\t1\t주사외용겔\t20261201\t\t0\t0",
+                "0000001235\t8806000000004\t포비돈외용액\t한빛제약(주)\t0000001235\t1\t1\t포비돈\t20261201\t20240101\t0\t0",
+                "0000001236\t8806000000003\t내복용정장주사혼합\t한빛제약(주)\t0000001236\t0\t1\t내복용정장주사혼합\t20261201\t20240101\t0\t0",
+                "0000001237\t8806000000002\t세파클러캡슐250mg\tO'Neil\t0000001237\t0\t1\t세파클러캡슐250mg\t20261201\t20240101\t0\t0",
+                "0000001238\t8806000000001\t겐타마이신주사액\t한빛제약(주)\t0000001238\t2\t\t겐타마이신주사액\t20261201\t20240101\t0\t0",
+            }));
+  EXPECT_EQ(Rows(kMain, "SELECT COUNT(*) FROM 사용약품"), std::vector<std::string>{"0"});
+  EXPECT_EQ(window->summary().products_added, 5);
+}
+
+TEST_F(UpdateRunTest, InUseRulesAndTarnRow) {
+  Price used, unused, tarn;
+  used.standard = "8806000000001", used.upper = 70.0;
+  unused.standard = "8806000000002", unused.upper = 71.0;
+  tarn.standard = "TARN0101", tarn.upper = 72.0;
+  Deliver({used, unused, tarn});
+  AddProducts({{"0000000001", "8806000000001", "a", 1},
+               {"0000000002", "8806000000002", "b", 0},
+               {"0000000003", "TARN0101", "c", 1}});
+  auto main = Open(kMain);  // a 사용약품 row for the unused product that must stay as it is
+  ASSERT_TRUE(main->Execute("INSERT INTO 사용약품 (상품코드, 상품명, 약가1) VALUES ('0000000002', 'b', 1)").ok());
+  main.reset();
+
+  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(Rows(kRefer, "SELECT 상품코드, 약가1 FROM 상품 ORDER BY 상품코드"),
+            (std::vector<std::string>{"0000000001\t70", "0000000002\t71", "0000000003\t72"}));
+  EXPECT_EQ(Rows(kMain, "SELECT 상품코드, 약가1 FROM 사용약품 ORDER BY 상품코드"),
+            (std::vector<std::string>{"0000000001\t70", "0000000002\t1", "0000000003\t1"}));
+}
+
+TEST_F(UpdateRunTest, EmptySelectionStillRecordsTheRun) {
+  DeliverFixture("price-empty.MDB");
+  EXPECT_EQ(startup::kExitUpdated, Run(/*full_update=*/false));
+  EXPECT_EQ(RunRecords(), std::vector<std::string>{"20261201\t0\t20261201 고시기준 상품자료갱신"});
+  EXPECT_EQ(ui.window->progress.back(), 100);
+}
+
+TEST_F(UpdateRunTest, OnlyNewNoticesAreSynchronisedWithoutTheFullUpdate) {
+  Price old_notice, new_notice;
+  old_notice.standard = "8806000000001", old_notice.notice = 20241201;
+  new_notice.standard = "8806000000002", new_notice.notice = 20261201;
+  InsertPrices(*Open(kRefer), "DBF심평원약가", {old_notice});  // previous notice 20241201
+  Deliver({old_notice, new_notice});
+  EXPECT_EQ(startup::kExitUpdated, Run(/*full_update=*/false));
+  EXPECT_EQ(Rows(kRefer, "SELECT 표준코드 FROM 상품"), std::vector<std::string>{"8806000000002"});
+  EXPECT_EQ(Rows(kRefer, "SELECT COUNT(*) FROM DBF심평원약가"), std::vector<std::string>{"2"});
+}
+
+TEST_F(UpdateRunTest, FailedRowAsksToContinue) {
+  Price bad, good;
+  bad.standard = "8806000000002", good.standard = "8806000000001";
+  Deliver({bad, good});
+  auto refer = Open(kRefer);
+  ASSERT_TRUE(refer->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON 상품 WHEN NEW.표준코드 = "
+                             "'8806000000002' BEGIN SELECT RAISE(ABORT, '넣기 실패'); END")
+                  .ok());
+  refer.reset();
+
+  ui.answers = {ui::Answer::kNo};
+  EXPECT_EQ(startup::kExitCancelled, Run());
+  EXPECT_TRUE(RunRecords().empty());
+  std::vector<std::string> texts = ui.MessageTexts();
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(texts[texts.size() - 4], "약가 갱신중 오류가 발생하였습니다.");
+  EXPECT_NE(texts[texts.size() - 3].find("오류 발생한 약품의 정보는 다음과 같습니다.\r\n성분코드   ☞ 101301ATB\r\n"), std::string::npos);
+  EXPECT_NE(texts[texts.size() - 3].find("오류내용   ☞ 넣기 실패"), std::string::npos);
+  EXPECT_EQ(texts[texts.size() - 2], "약가 갱신 작업을 계속 진행 합니까?");
+  EXPECT_EQ(texts.back(), "약가갱신 작업 취소.");
+  EXPECT_TRUE(Rows(kRefer, "SELECT * FROM 상품").empty());
+}
+
+TEST_F(UpdateRunTest, ContinuingAfterAFailureSkipsOnlyThatStatement) {
+  Price bad, good;
+  bad.standard = "8806000000002", good.standard = "8806000000001";
+  Deliver({bad, good});
+  auto refer = Open(kRefer);
+  ASSERT_TRUE(refer->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON 상품 WHEN NEW.표준코드 = "
+                             "'8806000000002' BEGIN SELECT RAISE(ABORT, '넣기 실패'); END")
+                  .ok());
+  refer.reset();
+  ui.answers = {ui::Answer::kYes};
+  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(Rows(kRefer, "SELECT 상품코드, 표준코드 FROM 상품"),
+            std::vector<std::string>{"0000000002\t8806000000001"});
+  EXPECT_EQ(RunRecords().size(), 1u);
+}
+
+TEST_F(UpdateRunTest, FailedCopyLeavesTheOldMasterWhole) {
+  Price kept, bad;
+  kept.code = "KEPT";
+  bad.code = "BAD";
+  InsertPrices(*Open(kRefer), "DBF심평원약가", {kept});
+  Deliver({Price(), bad});
+  auto refer = Open(kRefer);
+  ASSERT_TRUE(refer->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON DBF심평원약가 WHEN NEW.코드 = "
+                             "'BAD' BEGIN SELECT RAISE(ABORT, '복사 실패'); END")
+                  .ok());
+  refer.reset();
+  EXPECT_EQ(startup::kExitFailure, Run());
+  EXPECT_EQ(Rows(kRefer, "SELECT 코드 FROM DBF심평원약가"), std::vector<std::string>{"KEPT"});
+  EXPECT_TRUE(RunRecords().empty());
+}
+
+TEST_F(UpdateRunTest, MissingUpdateFileChangesNothing) {
+  Deliver({Price()});
+  InsertPrices(*Open(kRefer), "DBF심평원약가", {Price()});
+  ui.full_update_on_run = true;
+  int status = EndStatus([&] {
+    database::OpenDatabases(program);
+    std::filesystem::remove(tree.Host(kDelivered));
+    window = std::make_unique<update::frm보험약품갱신>(program);
+    window->Show();
+  });
+  EXPECT_EQ(startup::kExitFailure, status);
+  EXPECT_EQ(ui.MessageTexts().back(), "심평원약.MDB 자료를 찾을수 없어요");
+  EXPECT_EQ(Rows(kRefer, "SELECT COUNT(*) FROM DBF심평원약가"), std::vector<std::string>{"1"});
+}
+
+TEST(NewCodeTest, TenDigitsFromTheHighestStoredCode) {
+  std::unique_ptr<db::Database> d;
+  ASSERT_TRUE(db::OpenSqlite(":memory:", true, &d).ok());
+  ASSERT_TRUE(d->Execute("CREATE TABLE 상품 (상품코드 TEXT)").ok());
+  std::string code;
+  ASSERT_TRUE(records::cls상품::New코드_mdb(*d, "상품", &code).ok());
+  EXPECT_EQ(code, "0000000001");
+  ASSERT_TRUE(d->Execute("INSERT INTO 상품 VALUES ('0000000099'), ('0000000012')").ok());
+  ASSERT_TRUE(records::cls상품::New코드(*d, &code).ok());
+  EXPECT_EQ(code, "0000000100");
+  ASSERT_TRUE(d->Execute("INSERT INTO 상품 VALUES ('99999')").ok());  // text order: highest
+  ASSERT_TRUE(records::cls상품::New코드(*d, &code).ok());
+  EXPECT_EQ(code, "0000100000");
+  EXPECT_FALSE(records::cls상품::New코드_mdb(*d, "없는표", &code).ok());
+}
+
+}  // namespace
