@@ -19,6 +19,7 @@ struct MdbVtab {
   std::string table;
   size_t column_count = 0;
   int64_t row_hint = 0;
+  std::unique_ptr<MdbReader> file;  // the image every cursor reads from
 };
 
 struct MdbCursor {
@@ -82,6 +83,8 @@ int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab*
   if (rc != SQLITE_OK) return rc;
   vtab->column_count = table->columns().size();
   vtab->row_hint = table->row_count_hint();
+  table.reset();
+  vtab->file = std::move(file);
   *out = &vtab.release()->base;
   return SQLITE_OK;
 }
@@ -103,8 +106,8 @@ int BestIndex(sqlite3_vtab* base, sqlite3_index_info* info) {
 int Open(sqlite3_vtab* base, sqlite3_vtab_cursor** out) {
   auto* vtab = reinterpret_cast<MdbVtab*>(base);
   auto cursor = std::make_unique<MdbCursor>();
-  // Each cursor has its own file handle: libmdb keeps the current page there.
-  Status status = MdbReader::Open(vtab->path, &cursor->file);
+  // Each cursor has its own libmdb handle, which keeps the current page.
+  Status status = vtab->file->OpenAnother(&cursor->file);
   if (status.ok()) status = cursor->file->OpenTable(vtab->table, &cursor->table);
   if (status.ok() && cursor->table->columns().size() != vtab->column_count) {
     status = Status::Error(SQLITE_SCHEMA, "The columns of table '" + vtab->table + "' in '" +

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -23,20 +25,17 @@ constexpr size_t kHeaderSize = 0x80;
 
 // Checks what libmdb itself takes on trust: the signature, a known version, and a size that is a
 // whole number of pages, at least the header page and one more.
-bool HeaderLooksSound(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  unsigned char header[kHeaderSize];
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+bool HeaderLooksSound(const char* bytes, size_t size) {
+  if (size < kHeaderSize) return false;
+  const auto* header = reinterpret_cast<const unsigned char*>(bytes);
   if (std::memcmp(header + 4, "Standard Jet DB", 15) != 0 &&
       std::memcmp(header + 4, "Standard ACE DB", 15) != 0) {
     return false;
   }
   uint32_t version = header[0x14] | header[0x15] << 8 | header[0x16] << 16 | header[0x17] << 24;
   if (version > MDB_VER_ACCDB_2019) return false;
-  off_t page_size = version == MDB_VER_JET3 ? 2048 : 4096;
-  return info.st_size >= 2 * page_size && info.st_size % page_size == 0;
+  size_t page_size = version == MDB_VER_JET3 ? 2048 : 4096;
+  return size >= 2 * page_size && size % page_size == 0;
 }
 
 int Int16(const unsigned char* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
@@ -49,7 +48,7 @@ int64_t Int64(const unsigned char* p) {
   return static_cast<int64_t>(v);
 }
 
-void AppendUtf8(uint32_t c, std::string* out) {
+inline void AppendUtf8(uint32_t c, std::string* out) {
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -67,46 +66,45 @@ void AppendUtf8(uint32_t c, std::string* out) {
   }
 }
 
-// UTF-16LE units to UTF-8; an unpaired surrogate becomes U+FFFD.
-void Utf16ToUtf8(const std::vector<uint16_t>& units, std::string* out) {
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xd800 && c < 0xdc00 && i + 1 < units.size() && units[i + 1] >= 0xdc00 &&
-        units[i + 1] < 0xe000) {
-      c = 0x10000 + ((c - 0xd800) << 10) + (units[++i] - 0xdc00);
-    } else if (c >= 0xd800 && c < 0xe000) {
-      c = 0xfffd;
-    }
-    AppendUtf8(c, out);
-  }
-}
-
 // Jet 4 text: UCS-2LE, or "compressed" when it starts with FF FE: then each zero byte switches
-// between one-byte characters (Latin-1) and two-byte ones.
+// between one-byte characters (Latin-1) and two-byte ones. Written straight into UTF-8; a
+// surrogate pair makes one character, an unpaired surrogate becomes U+FFFD.
 void Jet4Text(const unsigned char* data, size_t size, std::string* out) {
-  std::vector<uint16_t> units;
-  units.reserve(size);
-  if (size >= 2 && data[0] == 0xff && data[1] == 0xfe) {
-    bool compressed = true;
-    for (size_t i = 2; i < size;) {
-      if (data[i] == 0) {
-        compressed = !compressed;
-        ++i;
-      } else if (compressed) {
-        units.push_back(data[i++]);
-      } else if (i + 1 < size) {
-        units.push_back(static_cast<uint16_t>(data[i] | data[i + 1] << 8));
-        i += 2;
-      } else {
-        break;
+  out->reserve(size * 2);
+  bool compressed = size >= 2 && data[0] == 0xff && data[1] == 0xfe;
+  bool packed = compressed;
+  size_t i = compressed ? 2 : 0;
+  uint32_t high_surrogate = 0;
+  auto put = [&](uint32_t c) {
+    if (high_surrogate) {
+      if (c >= 0xdc00 && c < 0xe000) {
+        AppendUtf8(0x10000 + ((high_surrogate - 0xd800) << 10) + (c - 0xdc00), out);
+        high_surrogate = 0;
+        return;
       }
+      AppendUtf8(0xfffd, out);
+      high_surrogate = 0;
     }
-  } else {
-    for (size_t i = 0; i + 1 < size; i += 2) {
-      units.push_back(static_cast<uint16_t>(data[i] | data[i + 1] << 8));
+    if (c >= 0xd800 && c < 0xdc00) {
+      high_surrogate = c;
+    } else {
+      AppendUtf8(c >= 0xdc00 && c < 0xe000 ? 0xfffd : c, out);
+    }
+  };
+  while (i < size) {
+    if (compressed && data[i] == 0) {
+      packed = !packed;
+      ++i;
+    } else if (packed) {
+      put(data[i++]);
+    } else if (i + 1 < size) {
+      put(static_cast<uint32_t>(data[i] | data[i + 1] << 8));
+      i += 2;
+    } else {
+      break;
     }
   }
-  Utf16ToUtf8(units, out);
+  if (high_surrogate) AppendUtf8(0xfffd, out);
 }
 
 // Access dates count days from 1899-12-30; the fraction is the time of day (for negative dates
@@ -176,8 +174,8 @@ size_t MinimumSize(int type) {
 
 }  // namespace
 
-MdbReader::MdbReader(std::string path, MdbHandle* mdb, bool jet3)
-    : path_(std::move(path)), mdb_(mdb), jet3_(jet3) {
+MdbReader::MdbReader(std::string path, Image image, MdbHandle* mdb, bool jet3)
+    : path_(std::move(path)), image_(std::move(image)), mdb_(mdb), jet3_(jet3) {
   if (jet3_) codepage_ = iconv_open("UTF-8", "CP949");
 }
 
@@ -186,10 +184,65 @@ MdbReader::~MdbReader() {
   mdb_close(mdb_);
 }
 
+struct MdbReader::FileImage {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  int64_t modified_ns = 0;
+};
+
+// Images are shared while any reader of the same unchanged file is open: the tables of one
+// delivered file, and the cursors on each, then cost one read of the file.
+Status MdbReader::LoadImage(const std::string& path, Image* out) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<const FileImage>> loaded;
+
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return NotADatabaseError(path, kSource);
+  }
+  int64_t modified_ns = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (Image image = loaded[path].lock()) {
+    if (image->size == static_cast<size_t>(info.st_size) && image->modified_ns == modified_ns) {
+      *out = std::move(image);
+      return Status::Ok();
+    }
+  }
+  auto image = std::make_shared<FileImage>();
+  image->size = static_cast<size_t>(info.st_size);
+  image->modified_ns = modified_ns;
+  image->bytes = std::make_unique_for_overwrite<char[]>(image->size);
+  std::ifstream in(path, std::ios::binary);
+  in.read(image->bytes.get(), static_cast<std::streamsize>(image->size));
+  if (static_cast<size_t>(in.gcount()) != image->size ||
+      !HeaderLooksSound(image->bytes.get(), image->size)) {
+    return NotADatabaseError(path, kSource);
+  }
+  for (auto it = loaded.begin(); it != loaded.end();) {
+    it = it->second.expired() ? loaded.erase(it) : std::next(it);
+  }
+  loaded[path] = image;
+  *out = std::move(image);
+  return Status::Ok();
+}
+
 Status MdbReader::Open(const std::string& path, std::unique_ptr<MdbReader>* out) {
   out->reset();
-  if (!HeaderLooksSound(path)) return NotADatabaseError(path, kSource);
-  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  Image image;
+  Status status = LoadImage(path, &image);
+  if (!status.ok()) return status;
+  return OpenImage(path, std::move(image), out);
+}
+
+Status MdbReader::OpenAnother(std::unique_ptr<MdbReader>* out) const {
+  return OpenImage(path_, image_, out);
+}
+
+Status MdbReader::OpenImage(const std::string& path, Image image,
+                            std::unique_ptr<MdbReader>* out) {
+  out->reset();
+  // libmdb only reads through this pointer (the stream is opened read-only).
+  MdbHandle* mdb = mdb_open_buffer(image->bytes.get(), image->size, MDB_NOFLAGS);
   if (!mdb) return NotADatabaseError(path, kSource);
   bool jet3 = mdb->f->jet_version == MDB_VER_JET3;
   if (jet3) {
@@ -200,7 +253,7 @@ Status MdbReader::Open(const std::string& path, std::unique_ptr<MdbReader>* out)
       mdb->iconv_in = cp949;
     }
   }
-  std::unique_ptr<MdbReader> reader(new MdbReader(path, mdb, jet3));
+  std::unique_ptr<MdbReader> reader(new MdbReader(path, std::move(image), mdb, jet3));
   if (!mdb_read_catalog(mdb, MDB_TABLE)) return NotADatabaseError(path, kSource);
   *out = std::move(reader);
   return Status::Ok();
@@ -279,15 +332,23 @@ bool MdbTableReader::Next(Status* status) {
   *status = Status::Ok();
   if (at_end_) return false;
   MdbHandle* mdb = file_->mdb_;
+  bool more_pages = true;
   if (!started_) {
     started_ = true;
-    if (!NextPage()) return !(at_end_ = true);
+    more_pages = NextPage();
   }
   for (;;) {
     unsigned rows = static_cast<unsigned>(mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset));
-    if (row_on_page_ >= rows) {
-      if (!NextPage()) return !(at_end_ = true);
-      continue;
+    if (!more_pages || row_on_page_ >= rows) {
+      if (more_pages && NextPage()) continue;
+      at_end_ = true;
+      // libmdb ends a scan quietly at a page it cannot read; the row count of the table
+      // definition tells a cut-short file from the end of the table.
+      if (row_number_ != static_cast<int64_t>(table_->num_rows)) {
+        *status = Damaged("the table holds " + std::to_string(table_->num_rows) +
+                          " rows, only " + std::to_string(row_number_) + " could be read");
+      }
+      return false;
     }
     int start = 0;
     size_t size = 0;

@@ -34,12 +34,15 @@ struct MdbColumnInfo {
 
 class MdbTableReader;
 
-// An Access file (Jet 3, Jet 4 or ACE) opened read-only through libmdb. The header is checked
-// before libmdb sees the file, so a file that is not an Access database, or is cut short, fails
+// An Access file (Jet 3, Jet 4 or ACE) opened read-only through libmdb. The file is read into
+// memory once (libmdb's own file access costs several system calls per page) and its header is
+// checked before libmdb sees it, so a file that is not an Access database, or is cut short, fails
 // with Status::kNotADatabase instead of reaching libmdb's unchecked reads.
 class MdbReader {
  public:
   static Status Open(const std::string& path, std::unique_ptr<MdbReader>* out);
+  // A second handle on the same image, for a scan that runs beside this one's.
+  Status OpenAnother(std::unique_ptr<MdbReader>* out) const;
   ~MdbReader();
   MdbReader(const MdbReader&) = delete;
   MdbReader& operator=(const MdbReader&) = delete;
@@ -52,9 +55,14 @@ class MdbReader {
 
  private:
   friend class MdbTableReader;
-  MdbReader(std::string path, MdbHandle* mdb, bool jet3);
+  struct FileImage;
+  using Image = std::shared_ptr<const FileImage>;
+  static Status LoadImage(const std::string& path, Image* out);
+  static Status OpenImage(const std::string& path, Image image, std::unique_ptr<MdbReader>* out);
+  MdbReader(std::string path, Image image, MdbHandle* mdb, bool jet3);
 
   std::string path_;
+  Image image_;  // the whole file; libmdb reads from it and must not outlive it
   MdbHandle* mdb_;
   bool jet3_;
   iconv_t codepage_ = reinterpret_cast<iconv_t>(-1);  // CP949 to UTF-8, for Jet 3 text

@@ -39,17 +39,20 @@ int Bind(sqlite3_stmt* stmt, const std::vector<Value>& params, size_t* next, boo
   return SQLITE_OK;
 }
 
-Value ColumnValue(sqlite3_stmt* stmt, int i) {
+void LoadColumn(sqlite3_stmt* stmt, int i, Value* value) {
   switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER:
-      return Value(static_cast<int64_t>(sqlite3_column_int64(stmt, i)));
+      *value = Value(static_cast<int64_t>(sqlite3_column_int64(stmt, i)));
+      break;
     case SQLITE_FLOAT:
-      return Value(sqlite3_column_double(stmt, i));
+      *value = Value(sqlite3_column_double(stmt, i));
+      break;
     case SQLITE_NULL:
-      return Value();
+      *value = Value();
+      break;
     default: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-      return Value(std::string(text ? text : "", sqlite3_column_bytes(stmt, i)));
+      value->AssignText(text ? text : "", sqlite3_column_bytes(stmt, i));
     }
   }
 }
@@ -71,7 +74,7 @@ class SqliteRecordset : public Recordset {
   Status Step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
-      for (size_t i = 0; i < values_.size(); ++i) values_[i] = ColumnValue(stmt_, i);
+      for (size_t i = 0; i < values_.size(); ++i) LoadColumn(stmt_, i, &values_[i]);
       return Status::Ok();
     }
     eof_ = true;
@@ -230,7 +233,8 @@ namespace {
 Status OpenHandle(const std::string& file, const std::string& name, int flags,
                   std::unique_ptr<SqliteDatabase>* out) {
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+  // A connection is used by one thread at a time; SQLite's own locking would only cost time.
+  int rc = sqlite3_open_v2(file.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);

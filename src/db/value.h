@@ -29,6 +29,15 @@ class Value {
   int64_t AsInt(int64_t if_null = 0) const;
   double AsDouble(double if_null = 0) const;
 
+  // Makes the value this text, reusing the text buffer already held (for row loops).
+  void AssignText(const char* data, size_t size) {
+    if (auto* text = std::get_if<std::string>(&v_)) {
+      text->assign(data, size);
+    } else {
+      v_ = std::string(data, size);
+    }
+  }
+
   // The text itself without a copy, or null when the value is not text.
   const std::string* if_text() const { return std::get_if<std::string>(&v_); }
 

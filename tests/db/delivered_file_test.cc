@@ -151,5 +151,109 @@ TEST(DeliveredFileTest, OtherAccessVersions) {
   EXPECT_GT(rs->field(0).AsInt(), 0);
 }
 
+class DamagedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tx_damaged_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    std::ifstream in(kFixtures + "/price-small.MDB", std::ios::binary);
+    original_.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(original_.size(), 8192u);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& bytes) {
+    std::string path = (dir_ / ("f" + std::to_string(++count_) + ".MDB")).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Opens the file and reads every table to the end; the outcome must be a Status, never a crash.
+  Status OpenAndScan(const std::string& path, int64_t* rows = nullptr) {
+    std::unique_ptr<Database> db;
+    Status status = OpenDeliveredFile(path, &db);
+    if (!status.ok()) return status;
+    if (rows) *rows = 0;
+    for (const char* table : {"DBF심평원약", "고시적용일"}) {
+      std::unique_ptr<Recordset> rs;
+      status = db->Query(std::string("SELECT * FROM \"") + table + "\"", &rs);
+      while (status.ok() && !rs->eof()) {
+        for (int c = 0; c < rs->column_count(); ++c) rs->field(c).AsText();
+        if (rows) ++*rows;
+        status = rs->MoveNext();
+      }
+      if (!status.ok()) return status;
+    }
+    return Status::Ok();
+  }
+
+  fs::path dir_;
+  std::string original_;
+  int count_ = 0;
+};
+
+TEST_F(DamagedFileTest, NotAnAccessFileIsUnrecognised) {
+  std::mt19937 random(7);
+  std::string noise(65536, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::string header_only = original_.substr(0, 4096);
+  for (const std::string& bytes :
+       {std::string(), noise, std::string("코드,약품명\r\n641900010,아세트아미노펜\r\n"),
+        original_.substr(0, 100), header_only, original_.substr(0, original_.size() - 1)}) {
+    std::unique_ptr<Database> db;
+    Status status = OpenDeliveredFile(Write(bytes), &db);
+    EXPECT_EQ(status.number(), Status::kNotADatabase) << bytes.size() << " " << status.ToString();
+  }
+}
+
+TEST_F(DamagedFileTest, TruncatedOrCorruptFilesFailCleanly) {
+  // Cut at each page: a clean failure, unless only unused pages were lost.
+  for (size_t size = 4096; size < original_.size(); size += 4096) {
+    int64_t rows = -1;
+    Status status = OpenAndScan(Write(original_.substr(0, size)), &rows);
+    EXPECT_TRUE(!status.ok() || rows == 16 + 1) << "cut at " << size << ": " << rows;
+  }
+  // Random damage to the pages after the header: a clean failure or plausible rows.
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = original_;
+    for (int hit = 0; hit < 1 + round % 20; ++hit) {
+      bytes[4096 + random() % (bytes.size() - 4096)] = static_cast<char>(random());
+    }
+    OpenAndScan(Write(bytes));
+  }
+}
+
+TEST(DeliveredFileKindTest, MissingFileAndSqliteFile) {
+  std::unique_ptr<Database> db;
+  fs::path dir = fs::temp_directory_path() / ("tx_kind_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string missing = (dir / "심평원약.MDB").string();
+  EXPECT_EQ(DetectFileKind(missing), FileKind::kMissing);
+  Status status = OpenDeliveredFile(missing, &db);
+  EXPECT_EQ(status.number(), Status::kFileNotFound);
+  EXPECT_EQ(status.description(), "Could not find file '" + missing + "'.");
+
+  // A SQLite file under the Access name (with characters a URI would misread) is accepted.
+  std::string path = (dir / "심평원약 #1?%.MDB").string();
+  {
+    std::unique_ptr<Database> writer;
+    ASSERT_TRUE(OpenSqlite(path, true, &writer).ok());
+    ASSERT_TRUE(writer->Execute("CREATE TABLE \"고시적용일\" (\"고시적용일\" TEXT);"
+                                "INSERT INTO \"고시적용일\" VALUES ('20261201')")
+                    .ok());
+  }
+  EXPECT_EQ(DetectFileKind(path), FileKind::kSqlite);
+  EXPECT_EQ(DetectFileKind(kFixtures + "/price-small.MDB"), FileKind::kAccess);
+  status = OpenDeliveredFile(path, &db);
+  ASSERT_TRUE(status.ok()) << status.ToString();
+  std::unique_ptr<Recordset> rs;
+  ASSERT_TRUE(db->Query("SELECT * FROM \"고시적용일\"", &rs).ok());
+  EXPECT_EQ(rs->field(0).AsText(), "20261201");
+  EXPECT_FALSE(db->Execute("DELETE FROM \"고시적용일\"").ok());  // read-only
+  EXPECT_EQ(db->Query("SELECT * FROM \"DBF심평원약\"", &rs).number(), Status::kTableNotFound);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace db
