@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "database/data_init.h"
+#include "database/open_databases.h"
+#include "pharmacy_fixture.h"
+#include "startup/program_end.h"
+
+namespace database {
+namespace {
+
+using testing_support::PharmacyTest;
+
+class DataInitTest : public ::testing::Test, public PharmacyTest {};
+
+TEST_F(DataInitTest, SetsThePathsAndOpensTheMainDatabase) {
+  CreatePharmacy();
+  DeliverSqlite({20261201});
+  program.program_folder = "C:\\Tarnexa\\SUBPRG";
+  EXPECT_TRUE(mainDataInit(program));
+  const Handles& data = program.data;
+  EXPECT_TRUE(data.main_connected);
+  EXPECT_NE(data.main_db, nullptr);
+  EXPECT_EQ(data.main_path, kMain);
+  EXPECT_EQ(program.settings.MAIN_DATABASE, std::string(kMain) + "  ");  // NULs stored back
+  EXPECT_EQ(data.folder, kDbFolder);
+  EXPECT_EQ(data.refer_path, kRefer);
+  EXPECT_EQ(data.comp_path, "C:\\Tarnexa\\DB\\datComp.mdb");
+  EXPECT_EQ(data.temp_path, kTemp);
+  EXPECT_EQ(data.edi_path, "C:\\Tarnexa\\DB\\datEDI.MDB");
+  EXPECT_EQ(data.update_folder, "C:\\Tarnexa\\EDI");
+  EXPECT_EQ(data.report_folder, "C:\\Tarnexa\\SUBPRG\\Report");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DataInitTest, MissingReferenceDatabaseEndsWithoutConnecting) {
+  CreatePharmacy();
+  std::filesystem::remove(tree.Host(kRefer));
+  program.wait_window = ui.ShowWaitWindow("wait");
+  EXPECT_EQ(EndStatus([&] { mainDataInit(program); }), startup::kExitFailure);
+  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"데이타베이스 사용중입니다.",
+                                                        "메인/참조/마감 데이타베이스 파일이 없습니다."}));
+  EXPECT_EQ(ui.messages[0].icon, ui::Icon::kNone);
+  EXPECT_EQ(ui.messages[1].title, "데이타찾기에러");
+  EXPECT_EQ(ui.messages[1].icon, ui::Icon::kInformation);
+  EXPECT_EQ(program.data.main_db, nullptr);
+  EXPECT_FALSE(ui.wait_window_open);
+  EXPECT_FALSE(tree.Exists(kErrorLog));
+}
+
+TEST_F(DataInitTest, MainDatabaseThatIsNoDatabaseFailsToConnect) {
+  CreatePharmacy();
+  tree.WriteFile(kMain, std::string(4096, 'x'));
+  auto before = DatabaseFiles();
+  EXPECT_EQ(EndStatus([&] { mainDataInit(program); }), startup::kExitFailure);
+  // The connect failure's record (shown by the log writer), then the two messages in order.
+  auto texts = ui.MessageTexts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NE(texts[0].find("modDatainit:mainDataConnect"), std::string::npos);
+  EXPECT_NE(texts[0].find("3343"), std::string::npos);
+  EXPECT_EQ(texts[1], "데이타베이스 사용중입니다.");
+  EXPECT_EQ(texts[2], "메인데이타베이스 연결에 실패하였습니다.");
+  EXPECT_EQ(ui.messages[2].title, "데이타연결실패");
+  EXPECT_NE(FileBytes(kErrorLog).find("modDatainit:mainDataConnect"), std::string::npos);
+  EXPECT_EQ(DatabaseFiles(), before);
+}
+
+TEST_F(DataInitTest, UnwritableErrorLogEndsWithTheFatalBox) {
+  CreatePharmacy();
+  tree.WriteFile(kMain, "not a database");
+  program.program_folder = "C:\\Tarnexa\\NoSuchFolder";
+  EXPECT_EQ(EndStatus([&] { mainDataInit(program); }), startup::kExitFailure);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "에러핸들오류로 인하여 프로그램을 종료합니다.");
+  EXPECT_EQ(ui.messages[0].title, "에러핸들오류 문의 : " + program.maker_name);
+}
+
+TEST_F(DataInitTest, OpenDatabasesBuildsTheTemporaryDatabase) {
+  CreatePharmacy();
+  DeliverSqlite({20261201});
+  tree.WriteFile(kTemp, "left over from an earlier run");
+  program.wait_window = ui.ShowWaitWindow("wait");
+  OpenDatabases(program);
+  EXPECT_TRUE(ui.messages.empty()) << ui.MessageTexts()[0];
+  EXPECT_EQ(ui.wait_texts.back(), "TEMP 데이타 연결중입니다. 잠시만 기다려 주십시요");
+  ASSERT_NE(program.data.temp_db, nullptr);
+  EXPECT_EQ(program.data.temp_db->links().size(), 5u);
+}
+
+TEST_F(DataInitTest, FailedStagingDeletesTheTemporaryDatabaseAndEnds) {
+  CreatePharmacy();  // no delivered file
+  auto before = DatabaseFiles();
+  EXPECT_EQ(EndStatus([&] { OpenDatabases(program); }), startup::kExitFailure);
+  EXPECT_EQ(ui.messages.back().text, "임시데이타베이스 생성에 실패하였습니다.");
+  EXPECT_EQ(ui.messages.back().title, "데이타생성실패");
+  EXPECT_FALSE(tree.Exists(kTemp));
+  EXPECT_EQ(program.data.temp_db, nullptr);
+  EXPECT_EQ(DatabaseFiles(), before);
+}
+
+TEST_F(DataInitTest, MainDatabaseInAFolderWithoutRights) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  CreatePharmacy();
+  auto before = DatabaseFiles();
+  std::filesystem::permissions(tree.Host(kDbFolder), std::filesystem::perms::none);
+  EXPECT_EQ(EndStatus([&] { OpenDatabases(program); }), startup::kExitFailure);
+  std::filesystem::permissions(tree.Host(kDbFolder), std::filesystem::perms::owner_all);
+  EXPECT_EQ(ui.messages.back().text, "메인/참조/마감 데이타베이스 파일이 없습니다.");
+  EXPECT_EQ(DatabaseFiles(), before);
+}
+
+}  // namespace
+}  // namespace database

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "database/data_init.h"
+#include "database/open_databases.h"
+#include "db/engines.h"
+#include "pharmacy_fixture.h"
+#include "startup/program_end.h"
+
+namespace database {
+namespace {
+
+using testing_support::PharmacyTest;
+
+class TempDataTest : public ::testing::Test, public PharmacyTest {
+ protected:
+  // A pharmacy with one product known in all three places by its standard code.
+  void SetUpPharmacy() {
+    CreatePharmacy();
+    ASSERT_TRUE(Open(kMain)
+                    ->Execute("INSERT INTO \"사용약품\" (\"상품코드\", \"표준코드\") VALUES (?, ?)",
+                              {"0000000001", "8806419000108"})
+                    .ok());
+    ASSERT_TRUE(Open(kRefer)
+                    ->Execute("INSERT INTO \"상품\" (\"상품코드\", \"표준코드\") VALUES (?, ?)",
+                              {"0000000001", "8806419000108"})
+                    .ok());
+  }
+
+  std::vector<std::string> Column(db::Database& database, const std::string& sql) {
+    std::vector<std::string> values;
+    std::unique_ptr<db::Recordset> rows;
+    db::Status status = database.Query(sql, &rows);
+    EXPECT_TRUE(status.ok()) << status.ToString();
+    for (; status.ok() && !rows->eof(); status = rows->MoveNext()) {
+      values.push_back(rows->field(0).AsText());
+    }
+    return values;
+  }
+
+  int CountRecords(const std::string& tag) {
+    std::string log = FileBytes(kErrorLog);
+    int count = 0;
+    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) ++count;
+    return count;
+  }
+};
+
+// The links resolve to their sources and one statement joins the three databases, with the
+// delivered file either a real Access file or a SQLite database.
+TEST_F(TempDataTest, LinksResolveAndJoinAcrossTheSources) {
+  struct Case {
+    const char* name;
+    std::function<void(PharmacyTest&)> deliver;
+    const char* delivered_schema;
+    size_t delivered_rows;  // rows of the delivered list with the product's standard code
+  };
+  const Case cases[] = {
+      {"Access", [](PharmacyTest& t) { t.DeliverFixture("price-small.MDB"); }, "temp", 3},
+      {"SQLite", [](PharmacyTest& t) { t.DeliverSqlite({20261201}); }, "delivered", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tree.Host(kDbFolder));
+    std::filesystem::remove(tree.Host(kDelivered));
+    SetUpPharmacy();
+    c.deliver(*this);
+    OpenDatabases(program);
+    ASSERT_TRUE(ui.messages.empty()) << ui.MessageTexts()[0];
+    TempDatabase& temp = *program.data.temp_db;
+    EXPECT_EQ(temp.Table("사용약품"), "\"datMain\".\"사용약품\"");
+    EXPECT_EQ(temp.Table("DBF심평원약"), "\"datRefer\".\"DBF심평원약가\"");
+    EXPECT_EQ(temp.Table("상품"), "\"datRefer\".\"상품\"");
+    EXPECT_EQ(temp.Table("고시적용일").rfind(std::string("\"") + c.delivered_schema + "\".", 0), 0u);
+    EXPECT_EQ(temp.Table("갱신정보"), "\"갱신정보\"");  // no link: as it is
+
+    auto codes = Column(temp.db(), "SELECT u.\"상품코드\" FROM " + temp.Table("사용약품") +
+                                       " u JOIN " + temp.Table("상품") +
+                                       " s ON s.\"표준코드\" = u.\"표준코드\" JOIN " +
+                                       temp.Table("DBF임시심평원약") +
+                                       " d ON d.\"표준코드\" = s.\"표준코드\"");
+    EXPECT_EQ(codes, std::vector<std::string>(c.delivered_rows, "0000000001"));
+    EXPECT_EQ(Column(temp.db(), "SELECT \"고시적용일\" FROM " + temp.Table("고시적용일")),
+              std::vector<std::string>{"20261201"});
+    program.data.temp_db.reset();
+    program.data.main_db.reset();
+  }
+}
+
+TEST_F(TempDataTest, CatalogRecordsTheFiveLinksWithoutPasswords) {
+  SetUpPharmacy();
+  DeliverSqlite({20261201});
+  OpenDatabases(program);
+  auto temp_file = Open(kTemp);
+  auto connects = Column(*temp_file, "SELECT name || '|' || connect || '|' || source_table "
+                                     "FROM link_catalog ORDER BY rowid");
+  EXPECT_EQ(connects, (std::vector<std::string>{
+                          "사용약품|;DATABASE=C:\\Tarnexa\\DB\\datMain.mdb|사용약품",
+                          "DBF심평원약|;DATABASE=C:\\Tarnexa\\DB\\datRefer.mdb|DBF심평원약가",
+                          "상품|;DATABASE=C:\\Tarnexa\\DB\\datRefer.mdb|상품",
+                          "DBF임시심평원약|;DATABASE=C:\\Tarnexa\\EDI\\심평원약.mdb|DBF심평원약",
+                          "고시적용일|;DATABASE=C:\\Tarnexa\\EDI\\심평원약.mdb|고시적용일"}));
+  EXPECT_TRUE(PrepareTextFields(program));
+}
+
+TEST_F(TempDataTest, MissingFolderOfTheTemporaryDatabaseIsCreated) {
+  SetUpPharmacy();
+  DeliverSqlite({20261201});
+  ASSERT_TRUE(mainDataInit(program));
+  program.data.temp_path = "C:\\Tarnexa\\Work\\Temp\\datTemp.mdb";
+  EXPECT_TRUE(tempDataInit(program));
+  EXPECT_TRUE(tree.Exists("C:\\Tarnexa\\Work\\Temp\\datTemp.mdb"));
+  EXPECT_EQ(program.data.temp_db->links().size(), 5u);
+}
+
+TEST_F(TempDataTest, MissingDeliveredFileRollsBackAndLeavesNoCatalog) {
+  SetUpPharmacy();
+  ASSERT_TRUE(mainDataInit(program));
+  EXPECT_FALSE(tempDataCreate(program));
+  EXPECT_EQ(program.data.temp_db, nullptr);
+  EXPECT_EQ(CountRecords("modDatainit:tempDataCreate"), 1);
+  EXPECT_NE(FileBytes(kErrorLog).find("3024"), std::string::npos);
+  auto temp_file = Open(kTemp);
+  EXPECT_TRUE(Column(*temp_file, "SELECT name FROM sqlite_master").empty());
+}
+
+// A reference database that the repair cannot cure is repaired once, then the failure is
+// reported once and staging gives up; the file itself is left as it was.
+TEST_F(TempDataTest, IncurableReferenceDatabaseFailsAfterOneRepair) {
+  struct Case {
+    const char* name;
+    std::function<void(TempDataTest&)> spoil;
+    const char* number;
+  };
+  const Case cases[] = {
+      {"not a database",
+       [](TempDataTest& t) { t.tree.WriteFile(kRefer, std::string(8192, '\x5a')); }, "3343"},
+      {"master missing",
+       [](TempDataTest& t) {
+         ASSERT_TRUE(t.Open(kRefer)->Execute("DROP TABLE \"DBF심평원약가\"").ok());
+       },
+       "3078"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tree.Host(kDbFolder));
+    std::filesystem::remove(tree.Host(kErrorLog));
+    std::filesystem::remove(tree.Host(kDelivered));
+    ui.messages.clear();
+    SetUpPharmacy();
+    DeliverSqlite({20261201});
+    c.spoil(*this);
+    auto before = DatabaseFiles();
+    EXPECT_EQ(EndStatus([&] { OpenDatabases(program); }), startup::kExitFailure);
+    EXPECT_EQ(CountRecords("modDatainit:tempDataCreate"), 1);
+    EXPECT_NE(FileBytes(kErrorLog).find(std::string("에러번호     : ") + c.number),
+              std::string::npos);
+    EXPECT_EQ(ui.messages.back().text, "임시데이타베이스 생성에 실패하였습니다.");
+    EXPECT_EQ(DatabaseFiles(), before);
+    EXPECT_FALSE(tree.Exists(kTemp));
+  }
+}
+
+// Delivered files that cannot serve as a price list stop the run before anything is written.
+TEST_F(TempDataTest, BadDeliveredFileEndsAndLeavesThePharmacyAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(TempDataTest&)> deliver;
+  };
+  const Case cases[] = {
+      {"empty", [](TempDataTest& t) { t.DeliverBytes(""); }},
+      {"not a database", [](TempDataTest& t) { t.DeliverBytes("Standard Jet DB? no.\n"); }},
+      {"truncated Access",
+       [](TempDataTest& t) {
+         t.DeliverFixture("price-small.MDB");
+         std::filesystem::resize_file(t.tree.Host(kDelivered), 4096);
+       }},
+      {"truncated SQLite",
+       [](TempDataTest& t) {
+         t.DeliverSqlite({20261201});
+         std::filesystem::resize_file(t.tree.Host(kDelivered), 2000);
+       }},
+      {"no 고시적용일", [](TempDataTest& t) { t.DeliverSqlite({}, /*with_notice_table=*/false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tree.Host(kDbFolder));
+    std::filesystem::remove(tree.Host(kDelivered));
+    ui.messages.clear();
+    SetUpPharmacy();
+    c.deliver(*this);
+    auto before = DatabaseFiles();
+    EXPECT_EQ(EndStatus([&] { OpenDatabases(program); }), startup::kExitFailure);
+    EXPECT_EQ(ui.messages.back().text, "임시데이타베이스 생성에 실패하였습니다.");
+    EXPECT_EQ(DatabaseFiles(), before);
+  }
+}
+
+}  // namespace
+}  // namespace database
