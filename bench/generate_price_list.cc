@@ -66,9 +66,9 @@ struct Drug {
 
 Drug MakeDrug(int number, bool empty_standard_code, tools::Random* random) {
   static constexpr std::array<const char*, 10> kStems = {
-      "아세트아미노펜정", "이부프로펜정",   "아목시실린캡슐", "세티리진정",     "오메프라졸캡슐",
-      "암로디핀정",       "로수바스타틴정", "겐타마이신주사액", "포비돈요오드외용액",
-      "소화효소내복액"};
+      "아세트아미노펜정",   "이부프로펜정",  "아목시실린캡슐", "세티리진정",
+      "오메프라졸캡슐",     "암로디핀정",    "로수바스타틴정", "겐타마이신주사액",
+      "포비돈요오드외용액", "소화효소내복액"};
   static constexpr std::array<const char*, 6> kMakers = {
       "한빛제약(주)", "동해바이오", "새봄약품", "푸른약품", "자연한방(주)", "O'Neil Pharma Korea"};
   static constexpr std::array<const char*, 5> kUnits = {"1정", "1캡슐", "2mL/앰플", "100mL/병",
@@ -89,7 +89,7 @@ Drug MakeDrug(int number, bool empty_standard_code, tools::Random* random) {
   drug.maker = kMakers[random->Below(kMakers.size())];
   drug.drug_class = stem.find("주사") != std::string::npos   ? "주사"
                     : stem.find("외용") != std::string::npos ? "외용"
-                                                               : "내복";
+                                                             : "내복";
   drug.class_number = std::to_string(100 + random->Below(800));
   std::snprintf(text, sizeof text, "%06dATB", random->Below(1000000));
   drug.ingredient = text;
@@ -110,7 +110,8 @@ std::vector<Period> MakePeriods(int count, bool new_notice, int notice, double n
     periods[i].start = FirstDay(starts[i]);
     periods[i].notice = FirstDay(starts[i] - 1);
     periods[i].end = i + 1 < count ? LastDay(starts[i + 1] - 1) : 0;
-    periods[i].price = std::round(newest_price * (1 + 0.03 * (count - 1 - i)) * 2) / 2;  // older: dearer
+    periods[i].price =
+        std::round(newest_price * (1 + 0.03 * (count - 1 - i)) * 2) / 2;  // older: dearer
   }
   Period& last = periods.back();
   last.end = random->Chance(0.5) ? kOpenEnd : LastDay(starts[count - 1] + 11 + random->Below(36));
@@ -180,7 +181,7 @@ class Writer {
     sqlite3_finalize(insert);
     if (rc != SQLITE_DONE) return Error();
     return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? db::Status::Ok()
-                                                                             : Error();
+                                                                               : Error();
   }
 
  private:
@@ -220,7 +221,8 @@ db::Status GeneratePriceList(const std::string& path, const PriceListOptions& op
     const bool empty_code = random.Chance(0.01);
     const bool new_notice = random.Chance(options.new_notice_share);
     const Drug drug = MakeDrug(++summary->codes, empty_code, &random);
-    for (const Period& period : MakePeriods(count, new_notice, options.notice, drug.price, &random)) {
+    for (const Period& period :
+         MakePeriods(count, new_notice, options.notice, drug.price, &random)) {
       status = writer.Add(drug, period, &random);
       if (!status.ok()) break;
       ++summary->rows;

@@ -10,15 +10,15 @@ namespace bench {
 struct PriceListOptions {
   int rows = 0;
   uint64_t seed = 1;
-  int notice = 20261201;           // the list's 고시적용일 (YYYYMMDD)
-  double new_notice_share = 0.1;   // share of codes whose newest period starts at the notice
+  int notice = 20261201;          // the list's 고시적용일 (YYYYMMDD)
+  double new_notice_share = 0.1;  // share of codes whose newest period starts at the notice
 };
 
 struct PriceListSummary {
   int rows = 0;
-  int codes = 0;             // groups of periods, one per 표준코드 (or empty code)
-  int new_notice_rows = 0;   // rows with 고시적용일 = notice
-  int empty_codes = 0;       // rows with an empty 표준코드
+  int codes = 0;            // groups of periods, one per 표준코드 (or empty code)
+  int new_notice_rows = 0;  // rows with 고시적용일 = notice
+  int empty_codes = 0;      // rows with an empty 표준코드
 };
 
 // Writes a delivered price list as a SQLite database file (replacing `path`): table DBF심평원약

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s: %d rows, %d codes, %d rows of notice %d, %d rows without 표준코드\n",
-              output.c_str(), summary.rows, summary.codes, summary.new_notice_rows,
-              options.notice, summary.empty_codes);
+              output.c_str(), summary.rows, summary.codes, summary.new_notice_rows, options.notice,
+              summary.empty_codes);
   return 0;
 }

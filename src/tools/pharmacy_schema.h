@@ -10,7 +10,7 @@ namespace tools {
 
 // The two files of an embedded pharmacy, opened read-write.
 struct EmbeddedPharmacy {
-  std::unique_ptr<db::Database> main;   // datMain.mdb: 사용약품, 갱신정보 and the other tables
+  std::unique_ptr<db::Database> main;  // datMain.mdb: 사용약품, 갱신정보 and the other tables
   std::unique_ptr<db::Database> refer;  // datRefer.mdb: DBF심평원약가 (the price master) and 상품
 };
 

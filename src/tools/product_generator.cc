@@ -14,12 +14,14 @@ namespace tools {
 namespace {
 
 constexpr std::array<const char*, 45> kColumns = {
-    "상품코드", "상품명", "제조회사", "약어", "바코드", "바코드출력여부", "최근매입가", "판매가",
-    "상품유형구분", "상품가격구분", "취급단위", "적정재고", "이월재고", "이월일자", "재고관리여부",
-    "관리메모", "상품위치", "성분코드", "연합회코드", "기준일자1", "기준일자2", "약가1", "약가2",
-    "복용구분", "상용투약량", "가중평균가", "향정약품구분", "약품구분", "사용구분", "코드구분",
-    "사용자설정", "설정일자", "급여구분", "바코드2", "바코드구분", "팩단위관리", "DUR여부",
-    "제한연령", "연령구분", "저가약대체", "임의조제", "표준코드", "차액제외", "정리명", "청구규격"};
+    "상품코드",   "상품명",     "제조회사",     "약어",         "바코드",     "바코드출력여부",
+    "최근매입가", "판매가",     "상품유형구분", "상품가격구분", "취급단위",   "적정재고",
+    "이월재고",   "이월일자",   "재고관리여부", "관리메모",     "상품위치",   "성분코드",
+    "연합회코드", "기준일자1",  "기준일자2",    "약가1",        "약가2",      "복용구분",
+    "상용투약량", "가중평균가", "향정약품구분", "약품구분",     "사용구분",   "코드구분",
+    "사용자설정", "설정일자",   "급여구분",     "바코드2",      "바코드구분", "팩단위관리",
+    "DUR여부",    "제한연령",   "연령구분",     "저가약대체",   "임의조제",   "표준코드",
+    "차액제외",   "정리명",     "청구규격"};
 
 std::string InsertSql(const db::Dialect& dialect, const std::string& table) {
   std::string columns;
@@ -78,11 +80,51 @@ ListedDrug SyntheticDrug(int number, Random* random) {
 std::vector<db::Value> ProductRow(const std::string& code, const ListedDrug& drug, bool in_use,
                                   Random* random) {
   const std::string name = WithoutSpaces(drug.name);
-  return {code, name, drug.maker, "", code, 0, std::floor(drug.price * 0.9), drug.price, "", "",
-          drug.unit, 0.0, static_cast<double>(random->Below(100)), "20260101", 1, "", "",
-          drug.ingredient, drug.code, drug.start, drug.end, drug.price, 0.0, RouteCode(drug.name),
-          0.0, 0.0, 1, drug.drug_class, in_use ? 1 : 0, 3, "", "", drug.benefit_class, "", 0, 0,
-          "N", "", "", "N", "N", drug.standard_code, 0, name, 1.0};
+  return {code,
+          name,
+          drug.maker,
+          "",
+          code,
+          0,
+          std::floor(drug.price * 0.9),
+          drug.price,
+          "",
+          "",
+          drug.unit,
+          0.0,
+          static_cast<double>(random->Below(100)),
+          "20260101",
+          1,
+          "",
+          "",
+          drug.ingredient,
+          drug.code,
+          drug.start,
+          drug.end,
+          drug.price,
+          0.0,
+          RouteCode(drug.name),
+          0.0,
+          0.0,
+          1,
+          drug.drug_class,
+          in_use ? 1 : 0,
+          3,
+          "",
+          "",
+          drug.benefit_class,
+          "",
+          0,
+          0,
+          "N",
+          "",
+          "",
+          "N",
+          "N",
+          drug.standard_code,
+          0,
+          name,
+          1.0};
 }
 
 // The drug behind each product: listed ones chosen by the seed, then synthetic ones.
@@ -150,7 +192,8 @@ db::Status FillProducts(db::Database& products_db, db::Database& in_use_db,
   std::unique_ptr<db::Statement> insert_product;
   std::unique_ptr<db::Statement> insert_in_use;
   status = products_db.Prepare(InsertSql(products_db.dialect(), "상품"), &insert_product);
-  if (status.ok()) status = in_use_db.Prepare(InsertSql(in_use_db.dialect(), "사용약품"), &insert_in_use);
+  if (status.ok())
+    status = in_use_db.Prepare(InsertSql(in_use_db.dialect(), "사용약품"), &insert_in_use);
   for (int i = 0; status.ok() && i < options.count; ++i) {
     const std::vector<db::Value> row = ProductRow(ProductCode(i + 1), drugs[i], in_use[i], &random);
     status = insert_product->Execute(row);

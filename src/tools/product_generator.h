@@ -9,9 +9,9 @@
 namespace tools {
 
 struct ProductOptions {
-  int count = 0;               // products to add, coded "0000000001" upwards
-  double in_use_share = 0.3;   // share also written to 사용약품 (사용구분 = 1)
-  double unlisted_share = 0;   // share whose 표준코드 the price list does not carry
+  int count = 0;              // products to add, coded "0000000001" upwards
+  double in_use_share = 0.3;  // share also written to 사용약품 (사용구분 = 1)
+  double unlisted_share = 0;  // share whose 표준코드 the price list does not carry
   uint64_t seed = 1;
 };
 

@@ -60,7 +60,10 @@ std::string Parse(int argc, char** argv, Arguments* args) {
   for (int i = 2; i < argc; ++i) {
     const std::string flag = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    auto take = [&]() { ++i; return value != nullptr; };
+    auto take = [&]() {
+      ++i;
+      return value != nullptr;
+    };
     bool ok = true;
     if (flag == "--demo") {
       args->demo = true;
@@ -134,7 +137,8 @@ int Run(const Arguments& args) {
   db::Database* products_db = nullptr;
   db::Database* in_use_db = nullptr;
   if (!args.embedded_folder.empty()) {
-    const db::Status status = tools::CreateEmbeddedPharmacy(args.embedded_folder, schema, &embedded);
+    const db::Status status =
+        tools::CreateEmbeddedPharmacy(args.embedded_folder, schema, &embedded);
     if (!status.ok()) return Fail("creating the pharmacy in " + args.embedded_folder, status);
     products_db = embedded.refer.get();
     in_use_db = embedded.main.get();

@@ -56,9 +56,10 @@ TEST_F(GeneratePriceListTest, ReadsBackLikeADeliveredFile) {
   std::unique_ptr<db::Recordset> rows;
   ASSERT_TRUE(file->Query("SELECT * FROM \"DBF심평원약\"", &rows).ok());
   const std::vector<std::string> expected = {
-      "코드", "적용시작일", "적용종료일", "약품명", "규격단위", "업소명", "상한가", "저가가산금",
-      "급여구분", "약품구분", "분류번호", "주성분코드", "기타1", "기타2", "DUR여부", "제한연령",
-      "연령구분", "저가약대체", "임의조제", "고시적용일", "표준코드", "차액제외", "정리명", "청구규격"};
+      "코드",     "적용시작일", "적용종료일", "약품명",   "규격단위", "업소명",
+      "상한가",   "저가가산금", "급여구분",   "약품구분", "분류번호", "주성분코드",
+      "기타1",    "기타2",      "DUR여부",    "제한연령", "연령구분", "저가약대체",
+      "임의조제", "고시적용일", "표준코드",   "차액제외", "정리명",   "청구규격"};
   ASSERT_EQ(rows->column_count(), 24);
   for (int i = 0; i < 24; ++i) EXPECT_EQ(rows->column_name(i), expected[i]);
   EXPECT_TRUE(rows->field("코드").is_text());
@@ -77,26 +78,30 @@ TEST_F(GeneratePriceListTest, PeriodsAreConsecutiveAndTheMixIsAsIntended) {
   EXPECT_EQ(Scalar(*file,
                    "SELECT count(*) FROM (SELECT \"적용시작일\" AS s, lag(\"적용종료일\") OVER "
                    "(PARTITION BY \"코드\" ORDER BY \"적용시작일\") AS p FROM \"DBF심평원약\") "
-                   "WHERE p IS NOT NULL AND " + AsDate("p") + " <> date(" + AsDate("s") +
-                       ", '-1 day')")
+                   "WHERE p IS NOT NULL AND " +
+                       AsDate("p") + " <> date(" + AsDate("s") + ", '-1 day')")
                 .AsInt(),
             0);
-  EXPECT_EQ(Scalar(*file, "SELECT min(n) || '-' || max(n) FROM (SELECT count(*) AS n FROM "
-                          "\"DBF심평원약\" GROUP BY \"코드\")"),
+  EXPECT_EQ(Scalar(*file,
+                   "SELECT min(n) || '-' || max(n) FROM (SELECT count(*) AS n FROM "
+                   "\"DBF심평원약\" GROUP BY \"코드\")"),
             db::Value("1-5"));
   const double open_share =
-      Scalar(*file, "SELECT avg(e = 99991231) FROM (SELECT max(\"적용종료일\") AS e FROM "
-                    "\"DBF심평원약\" GROUP BY \"코드\")")
+      Scalar(*file,
+             "SELECT avg(e = 99991231) FROM (SELECT max(\"적용종료일\") AS e FROM "
+             "\"DBF심평원약\" GROUP BY \"코드\")")
           .AsDouble();
   EXPECT_NEAR(open_share, 0.5, 0.05);
   // Rows of the new notice start on it; the other rows were published before they start.
   EXPECT_GT(summary.new_notice_rows, 0);
-  EXPECT_EQ(Scalar(*file, "SELECT count(*) FROM \"DBF심평원약\" WHERE \"고시적용일\" = 20261201 "
-                          "AND \"적용시작일\" <> 20261201")
+  EXPECT_EQ(Scalar(*file,
+                   "SELECT count(*) FROM \"DBF심평원약\" WHERE \"고시적용일\" = 20261201 "
+                   "AND \"적용시작일\" <> 20261201")
                 .AsInt(),
             0);
-  EXPECT_EQ(Scalar(*file, "SELECT count(*) FROM \"DBF심평원약\" WHERE \"고시적용일\" >= "
-                          "\"적용시작일\" AND \"고시적용일\" <> 20261201")
+  EXPECT_EQ(Scalar(*file,
+                   "SELECT count(*) FROM \"DBF심평원약\" WHERE \"고시적용일\" >= "
+                   "\"적용시작일\" AND \"고시적용일\" <> 20261201")
                 .AsInt(),
             0);
   const double empty_code_share =
@@ -106,9 +111,9 @@ TEST_F(GeneratePriceListTest, PeriodsAreConsecutiveAndTheMixIsAsIntended) {
   EXPECT_EQ(summary.empty_codes,
             Scalar(*file, "SELECT count(*) FROM \"DBF심평원약\" WHERE \"표준코드\" = ''").AsInt());
   for (const char* column : {"약품명", "업소명", "정리명"}) {
-    const double nulls = Scalar(*file, std::string("SELECT avg(\"") + column +
-                                           "\" IS NULL) FROM \"DBF심평원약\"")
-                             .AsDouble();
+    const double nulls =
+        Scalar(*file, std::string("SELECT avg(\"") + column + "\" IS NULL) FROM \"DBF심평원약\"")
+            .AsDouble();
     EXPECT_NEAR(nulls, 0.03, 0.01) << column;
   }
 }

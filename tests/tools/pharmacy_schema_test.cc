@@ -22,16 +22,19 @@ namespace fs = std::filesystem;
 using Columns = std::vector<std::string>;
 
 const Columns kProductColumns = {
-    "상품코드", "상품명", "제조회사", "약어", "바코드", "바코드출력여부", "최근매입가", "판매가",
-    "상품유형구분", "상품가격구분", "취급단위", "적정재고", "이월재고", "이월일자", "재고관리여부",
-    "관리메모", "상품위치", "성분코드", "연합회코드", "기준일자1", "기준일자2", "약가1", "약가2",
-    "복용구분", "상용투약량", "가중평균가", "향정약품구분", "약품구분", "사용구분", "코드구분",
-    "사용자설정", "설정일자", "급여구분", "바코드2", "바코드구분", "팩단위관리", "DUR여부",
-    "제한연령", "연령구분", "저가약대체", "임의조제", "표준코드", "차액제외", "정리명", "청구규격"};
-const Columns kMasterColumns = {
-    "코드", "적용시작일", "적용종료일", "약품명", "규격단위", "업소명", "상한가", "저가가산금",
-    "급여구분", "약품구분", "분류번호", "주성분코드", "기타1", "기타2", "DUR여부", "제한연령",
-    "연령구분", "저가약대체", "임의조제", "고시적용일", "표준코드", "차액제외", "정리명", "청구규격"};
+    "상품코드",   "상품명",     "제조회사",     "약어",         "바코드",     "바코드출력여부",
+    "최근매입가", "판매가",     "상품유형구분", "상품가격구분", "취급단위",   "적정재고",
+    "이월재고",   "이월일자",   "재고관리여부", "관리메모",     "상품위치",   "성분코드",
+    "연합회코드", "기준일자1",  "기준일자2",    "약가1",        "약가2",      "복용구분",
+    "상용투약량", "가중평균가", "향정약품구분", "약품구분",     "사용구분",   "코드구분",
+    "사용자설정", "설정일자",   "급여구분",     "바코드2",      "바코드구분", "팩단위관리",
+    "DUR여부",    "제한연령",   "연령구분",     "저가약대체",   "임의조제",   "표준코드",
+    "차액제외",   "정리명",     "청구규격"};
+const Columns kMasterColumns = {"코드",     "적용시작일", "적용종료일", "약품명",   "규격단위",
+                                "업소명",   "상한가",     "저가가산금", "급여구분", "약품구분",
+                                "분류번호", "주성분코드", "기타1",      "기타2",    "DUR여부",
+                                "제한연령", "연령구분",   "저가약대체", "임의조제", "고시적용일",
+                                "표준코드", "차액제외",   "정리명",     "청구규격"};
 
 // Every table the program names, with the columns it reads or writes; the master under its
 // stored name in each store.
@@ -54,14 +57,13 @@ std::map<std::string, Columns> ExpectedTables(const std::string& master_name) {
 }
 
 // Selecting the named columns fails unless the table has every one of them.
-db::Status SelectColumns(db::Database& database, const std::string& table,
-                         const Columns& columns) {
+db::Status SelectColumns(db::Database& database, const std::string& table, const Columns& columns) {
   const db::Dialect& dialect = database.dialect();
   std::string list;
-  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + dialect.Quote(column);
+  for (const std::string& column : columns)
+    list += (list.empty() ? "" : ", ") + dialect.Quote(column);
   std::unique_ptr<db::Recordset> rows;
-  return database.Query("SELECT " + list + " FROM " + dialect.Quote(table) + " WHERE 1 = 0",
-                        &rows);
+  return database.Query("SELECT " + list + " FROM " + dialect.Quote(table) + " WHERE 1 = 0", &rows);
 }
 
 bool HasTable(db::Database& database, const std::string& table) {
@@ -115,14 +117,16 @@ TEST_F(EmbeddedPharmacyTest, DatesKeepTheFormTheyAreComparedIn) {
                             {"0000000001", 20260101, 99991231})
                   .ok());
   std::unique_ptr<db::Recordset> rows;
-  ASSERT_TRUE(pharmacy.refer
-                  ->Query("SELECT typeof(\"적용시작일\"), typeof(\"고시적용일\") FROM \"DBF심평원약가\"",
-                          &rows)
-                  .ok());
+  ASSERT_TRUE(
+      pharmacy.refer
+          ->Query("SELECT typeof(\"적용시작일\"), typeof(\"고시적용일\") FROM \"DBF심평원약가\"",
+                  &rows)
+          .ok());
   EXPECT_EQ(rows->field(0).AsText(), "integer");
   EXPECT_EQ(rows->field(1).AsText(), "integer");
-  ASSERT_TRUE(pharmacy.refer->Query("SELECT typeof(\"기준일자1\"), \"기준일자2\" FROM \"상품\"", &rows)
-                  .ok());
+  ASSERT_TRUE(
+      pharmacy.refer->Query("SELECT typeof(\"기준일자1\"), \"기준일자2\" FROM \"상품\"", &rows)
+          .ok());
   EXPECT_EQ(rows->field(0).AsText(), "text");
   EXPECT_TRUE(rows->field(1).is_text());
 }

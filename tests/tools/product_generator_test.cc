@@ -42,8 +42,10 @@ struct Row {
 std::vector<Row> ReadRows(db::Database& database, const std::string& table) {
   std::unique_ptr<db::Recordset> rows;
   const db::Status status = database.Query(
-      "SELECT \"상품코드\", \"상품명\", \"제조회사\", \"연합회코드\", \"기준일자1\", \"기준일자2\", "
-      "\"표준코드\", \"약가1\", \"사용구분\" FROM \"" + table + "\" ORDER BY \"상품코드\"",
+      "SELECT \"상품코드\", \"상품명\", \"제조회사\", \"연합회코드\", \"기준일자1\", "
+      "\"기준일자2\", "
+      "\"표준코드\", \"약가1\", \"사용구분\" FROM \"" +
+          table + "\" ORDER BY \"상품코드\"",
       &rows);
   EXPECT_TRUE(status.ok()) << status.ToString();
   std::vector<Row> out;
@@ -128,8 +130,9 @@ TEST_F(ProductGeneratorTest, SameSeedSameRowsAndListRunningOutIsFilledWithSynthe
 TEST_F(ProductGeneratorTest, FailureLeavesBothTablesEmpty) {
   EmbeddedPharmacy pharmacy = Create("a");
   // A product code already taken in 사용약품 makes an in-use insert fail midway.
-  ASSERT_TRUE(pharmacy.main->Execute("INSERT INTO \"사용약품\" (\"상품코드\") VALUES (?)",
-                                     {"0000000002"}).ok());
+  ASSERT_TRUE(
+      pharmacy.main->Execute("INSERT INTO \"사용약품\" (\"상품코드\") VALUES (?)", {"0000000002"})
+          .ok());
   ProductOptions options;
   options.count = 5;
   options.in_use_share = 1;

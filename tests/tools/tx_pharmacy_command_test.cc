@@ -64,9 +64,10 @@ TEST(TxPharmacyCommandTest, FillsProductsWithCodesFromAPriceList) {
   ASSERT_TRUE(db::OpenSqlite(refer, false, &pharmacy).ok());
   ASSERT_TRUE(pharmacy->Execute("ATTACH DATABASE ? AS list", {list}).ok());
   std::unique_ptr<db::Recordset> rows;
-  ASSERT_TRUE(pharmacy->Query("SELECT count(*) FROM \"상품\" WHERE \"표준코드\" IN "
-                              "(SELECT \"표준코드\" FROM list.\"DBF심평원약\")",
-                              &rows)
+  ASSERT_TRUE(pharmacy
+                  ->Query("SELECT count(*) FROM \"상품\" WHERE \"표준코드\" IN "
+                          "(SELECT \"표준코드\" FROM list.\"DBF심평원약\")",
+                          &rows)
                   .ok());
   EXPECT_EQ(rows->field(0).AsInt(), 400);
 }
@@ -91,9 +92,9 @@ TEST(TxPharmacyCommandTest, RejectsBadArgumentsAndExistingFiles) {
   EXPECT_EQ(RunTxPharmacy({"create", "--embedded", folder, "--server", "DSN=x"}), 2);
   EXPECT_EQ(RunTxPharmacy({"create", "--embedded", folder, "--products", "-1"}), 2);
   EXPECT_EQ(RunTxPharmacy({"create", "--embedded", folder, "--in-use-share", "1.5"}), 2);
-  EXPECT_EQ(RunTxPharmacy({"create", "--embedded", folder, "--codes-from",
-                           tree.root() + "/missing.MDB"}),
-            1);
+  EXPECT_EQ(
+      RunTxPharmacy({"create", "--embedded", folder, "--codes-from", tree.root() + "/missing.MDB"}),
+      1);
   ASSERT_EQ(RunTxPharmacy({"create", "--embedded", folder}), 0);
   EXPECT_EQ(RunTxPharmacy({"create", "--embedded", folder}), 1);
 }
