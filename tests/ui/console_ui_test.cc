@@ -138,7 +138,8 @@ TEST(ConsoleUpdateWindow, MessageBoxEndsAnOpenProgressLine) {
   view->SetMessage("약품");
   view->DrawProgress(50, "상품");
   ui.MessageBox("오류", Buttons::kOk, Icon::kCritical, "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "약품\n약품  상품(50%)\n[약품자료갱신]\n오류\n\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "약품\n약품  상품(50%)\n[약품자료갱신]\n오류\n\n");
 }
 
 TEST(ConsoleUpdateWindow, RunReadsCommandsUntilClosed) {
@@ -147,11 +148,9 @@ TEST(ConsoleUpdateWindow, RunReadsCommandsUntilClosed) {
     bool start_option;
     std::vector<std::string> events;
   } cases[] = {
-      {{""}, false, {"start"}},
-      {{"x", "f", "q"}, false, {"full:1", "key:27"}},
-      {{"\x1b"}, false, {"key:27"}},
-      {{}, false, {"close"}},          // end of input closes
-      {{"q"}, true, {"start"}},        // --start presses start without reading
+      {{""}, false, {"start"}},      {{"x", "f", "q"}, false, {"full:1", "key:27"}},
+      {{"\x1b"}, false, {"key:27"}}, {{}, false, {"close"}},  // end of input closes
+      {{"q"}, true, {"start"}},  // --start presses start without reading
   };
   for (const auto& c : cases) {
     ConsoleUi ui = MakeUi(Answers::kAsk, c.typed, false, c.start_option);

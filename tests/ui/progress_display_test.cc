@@ -7,8 +7,8 @@ namespace update {
 TEST(ProgressDisplay, CutsToTheFirstFourDigits) {
   const struct {
     int in, out;
-  } cases[] = {{0, 0}, {45, 45}, {100, 100}, {9999, 9999}, {12345, 1234}, {100000, 1000},
-               {-5, -5}, {-12345, -123}};
+  } cases[] = {{0, 0},        {45, 45},       {100, 100}, {9999, 9999},
+               {12345, 1234}, {100000, 1000}, {-5, -5},   {-12345, -123}};
   for (const auto& c : cases) EXPECT_EQ(CutPercentage(c.in), c.out) << c.in;
 }
 

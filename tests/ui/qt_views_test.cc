@@ -92,9 +92,9 @@ TEST_F(QtViews, UpdateWindowControlsAndEvents) {
   RecordingEvents events;
   QtUpdateWindow view(events, /*press_start=*/false);
   QWidget& form = view.widget();
-  for (const char* name : {"cmdStart", "cmdClose", "chk전체", "lab메세지", "lab메세지2", "gifAni",
-                           "picSubPercentage", "Label6", "Label2", "Label4", "Label5", "Picture1",
-                           "Picture2", "Picture4"}) {
+  for (const char* name :
+       {"cmdStart", "cmdClose", "chk전체", "lab메세지", "lab메세지2", "gifAni", "picSubPercentage",
+        "Label6", "Label2", "Label4", "Label5", "Picture1", "Picture2", "Picture4"}) {
     EXPECT_NE(form.findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
   }
   EXPECT_EQ(form.findChildren<QLabel*>(QStringLiteral("Label1")).size(), 4);
@@ -165,9 +165,10 @@ TEST_F(QtViews, Screenshots) {
   }
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-  auto box = MakeMessageBox("2010년 1월 1일 부터 적용되는 의약품표준코드 패치가 적용되어 있지 않습니다.\r\n\r\n"
-                            "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.",
-                            Buttons::kOk, Icon::kInformation, "표준코드갱신", "약품자료갱신");
+  auto box = MakeMessageBox(
+      "2010년 1월 1일 부터 적용되는 의약품표준코드 패치가 적용되어 있지 않습니다.\r\n\r\n"
+      "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.",
+      Buttons::kOk, Icon::kInformation, "표준코드갱신", "약품자료갱신");
   EXPECT_EQ(box->windowTitle(), "표준코드갱신");
   box->show();  // lays the box out
   Save(*box, "message_box");

@@ -95,7 +95,8 @@ void QtUpdateWindow::BuildControls() {
 
   QFrame* banner = AddFrame(form, layout, "Picture1");
   auto* banner_layout = new QVBoxLayout(banner);
-  QLabel* title = AddLabel(banner, banner_layout, "Label4", QStringLiteral("타르넥사 약가갱신 프로그램"));
+  QLabel* title =
+      AddLabel(banner, banner_layout, "Label4", QStringLiteral("타르넥사 약가갱신 프로그램"));
   QFont title_font = KoreanFont(16);
   title_font.setBold(true);
   title->setFont(title_font);
@@ -119,7 +120,8 @@ void QtUpdateWindow::BuildControls() {
 
   QFrame* progress = AddFrame(form, layout, "Picture4");
   auto* progress_layout = new QVBoxLayout(progress);
-  QLabel* heading = AddLabel(progress, progress_layout, "Label6", QStringLiteral("▶ 약가갱신 진행상황"));
+  QLabel* heading =
+      AddLabel(progress, progress_layout, "Label6", QStringLiteral("▶ 약가갱신 진행상황"));
   QFont heading_font = heading->font();
   heading_font.setBold(true);
   heading->setFont(heading_font);

@@ -10,8 +10,8 @@
 namespace ui {
 
 QtWaitWindow::QtWaitWindow()
-    : window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
-                                                     Qt::WindowStaysOnTopHint)) {
+    : window_(std::make_unique<QWidget>(
+          nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)) {
   window_->setObjectName(QStringLiteral("frmMsg"));
   window_->setAutoFillBackground(true);
   auto* frame = new QFrame(window_.get());
