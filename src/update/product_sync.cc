@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "db/engines.h"
+#include "database/repair.h"
 #include "records/cls상품.h"
 #include "startup/program.h"
 #include "startup/program_end.h"
@@ -315,7 +315,7 @@ void ProductSync::ShowRowDetails(const db::Status& status) {
 }
 
 // The damaged-data path: closes the databases, repairs the reference database and ends the
-// program. SQLite has no repair of Jet's kind; rebuilding the indexes and the file is the nearest.
+// program.
 void ProductSync::RepairAndEnd() {
   ui::Ui& ui = *program_.ui;
   ui.MessageBox(
@@ -327,12 +327,7 @@ void ProductSync::RepairAndEnd() {
       "자료에 문제가 있어 복구 작업을 시작합니다.ERR Number " + std::to_string(repair_number_));
   program_.data.temp_db.reset();
   program_.data.main_db.reset();
-  std::unique_ptr<db::Database> refer;
-  if (db::OpenSqlite(program_.Host(program_.data.refer_path), false, &refer).ok()) {
-    refer->Execute("REINDEX");
-    refer->Execute("VACUUM");
-  }
-  refer.reset();
+  database::RepairDatabase(program_.Host(program_.data.refer_path));
   wait->SetText("자료에 문제가 있어 복구 작업을 하였습니다.");
   ui.MessageBox(
       "약가 갱신 작업을 다시 시도해 주시기 바랍니다.\r\n자료 복구작업을 계속 실행시 "

@@ -311,3 +311,20 @@ TEST(NewCodeTest, TenDigitsFromTheHighestStoredCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The national list as delivered (Access file): rows tying on standard code and start date keep
+// their stored order, so the later-stored period wins; an apostrophe is stored as it is.
+TEST_F(UpdateRunTest, AccessFileTiesKeepStoredOrder) {
+  DeliverFixture("price-small.MDB");
+  AddProducts({{"0000000010", "8806633000800", "메트포르민", 1}});
+  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(Rows(kRefer, "SELECT 기준일자1, 기준일자2, 약가1 FROM 상품 WHERE 상품코드 = '0000000010'"),
+            std::vector<std::string>{"20261201\t99991231\t85"});
+  EXPECT_EQ(Rows(kRefer, "SELECT 제조회사 FROM 상품 WHERE 표준코드 = '8806521000507'"),
+            std::vector<std::string>{"O'Neil Pharma Korea"});
+  EXPECT_EQ(Rows(kRefer, "SELECT COUNT(*) FROM DBF심평원약가"), std::vector<std::string>{"16"});
+}
+
+}  // namespace
