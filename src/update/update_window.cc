@@ -126,8 +126,9 @@ bool frm보험약품갱신::StandardCodeCheck() {
   for (const char* table : {"사용약품", "상품", "DBF심평원약"}) {
     std::string source = server ? db->dialect().Quote(table) : data.temp_db->Table(table);
     std::unique_ptr<db::Recordset> rows;
-    db::Status status = db->Query("select " + db->dialect().Quote("표준코드") + " from " + source,
-                                  &rows);
+    // The column is qualified: SQLite would take an unknown "표준코드" for a string literal.
+    db::Status status =
+        db->Query("select t." + db->dialect().Quote("표준코드") + " from " + source + " t", &rows);
     view_->ProcessEvents();
     if (!status.ok()) return false;
   }

@@ -1,0 +1,293 @@
+#include "update/update_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "database/open_databases.h"
+#include "db/engines.h"
+#include "pharmacy_fixture.h"
+#include "startup/program_end.h"
+#include "tools/pharmacy_schema.h"
+
+namespace update {
+namespace {
+
+using testing_support::PharmacyTest;
+
+const char kNoDateMessage[] = "약가파일 오류입니다.(고시적용일 실패 오류)";
+const char kWarning[] =
+    "초기약가 데이터 이거나 약가가 손상됐을 경우에만 체크하세요. 속도가 오래 걸립니다.";
+
+// Counts the repaints and event runs of the fake update window.
+class CountingUi : public testing_support::FakeUi {
+ public:
+  class View : public ui::UpdateWindowView {
+   public:
+    View(std::unique_ptr<ui::UpdateWindowView> inner, CountingUi* owner)
+        : inner_(std::move(inner)), owner_(owner) {}
+    void SetCaption(const std::string& t) override { inner_->SetCaption(t); }
+    void SetMessage(const std::string& t) override { inner_->SetMessage(t); }
+    void SetMessage2(const std::string& t) override { inner_->SetMessage2(t); }
+    void SetProgressLabel(const std::string& t) override { inner_->SetProgressLabel(t); }
+    void SetAnimationVisible(bool v) override { inner_->SetAnimationVisible(v); }
+    void SetStartEnabled(bool e) override { inner_->SetStartEnabled(e); }
+    void SetCloseEnabled(bool e) override { inner_->SetCloseEnabled(e); }
+    bool close_enabled() const override { return inner_->close_enabled(); }
+    bool full_update_checked() const override { return inner_->full_update_checked(); }
+    void SetFullUpdateChecked(bool c) override { inner_->SetFullUpdateChecked(c); }
+    void SetBusyPointer(bool b) override { inner_->SetBusyPointer(b); }
+    void DrawProgress(int p, const std::string& c) override { inner_->DrawProgress(p, c); }
+    void Repaint() override { ++owner_->repaints; }
+    void ProcessEvents() override { ++owner_->event_runs; }
+    void Run() override { inner_->Run(); }
+    void Close() override { inner_->Close(); }
+
+   private:
+    std::unique_ptr<ui::UpdateWindowView> inner_;
+    CountingUi* owner_;
+  };
+
+  std::unique_ptr<ui::UpdateWindowView> CreateUpdateWindow(ui::UpdateWindowEvents& e) override {
+    return std::make_unique<View>(FakeUi::CreateUpdateWindow(e), this);
+  }
+  int repaints = 0;
+  int event_runs = 0;
+};
+
+class UpdateWindowTest : public ::testing::Test, public PharmacyTest {
+ protected:
+  UpdateWindowTest() { program.ui = &counting_ui; }
+
+  // An embedded pharmacy staged with a delivered fixture, ready for the window.
+  void StageEmbedded(const std::string& fixture) {
+    CreatePharmacy();
+    DeliverFixture(fixture);
+    database::OpenDatabases(program);
+    ASSERT_NE(program.data.temp_db, nullptr);
+  }
+
+  // Shows the window, which the fake closes at once; returns the exit status.
+  int ShowAndClose(frm보험약품갱신& window) {
+    counting_ui.press_start_on_run = false;
+    return EndStatus([&] { window.Show(); });
+  }
+
+  CountingUi counting_ui;
+  testing_support::FakeUi& shown = counting_ui;
+};
+
+TEST_F(UpdateWindowTest, LoadReadsTheNoticeDateOfTheDeliveredFile) {
+  StageEmbedded("price-small.MDB");
+  frm보험약품갱신 window(program);
+  EXPECT_EQ(ShowAndClose(window), startup::kExitCancelled);
+  const auto& state = *shown.window;
+  EXPECT_TRUE(state.ran);
+  EXPECT_EQ(window.notice_date(), "20261201");
+  EXPECT_EQ(state.caption, "TX60  20261201 일자 보험약품 갱신");
+  EXPECT_FALSE(state.animation_visible);
+  EXPECT_EQ(state.messages.front(), "시작버튼을 누르세요.");
+  EXPECT_EQ(state.message2, "");
+  EXPECT_TRUE(shown.messages.empty());
+}
+
+TEST_F(UpdateWindowTest, EmptyNoticeDateTableLeavesTheDateEmptyAndTheWindowRuns) {
+  StageEmbedded("price-nodate.MDB");
+  frm보험약품갱신 window(program);
+  EXPECT_EQ(ShowAndClose(window), startup::kExitCancelled);
+  ASSERT_EQ(shown.messages.size(), 1u);
+  EXPECT_EQ(shown.messages[0].text, kNoDateMessage);
+  EXPECT_EQ(shown.messages[0].icon, ui::Icon::kNone);
+  EXPECT_EQ(window.notice_date(), "");
+  EXPECT_EQ(shown.window->caption, "TX60   일자 보험약품 갱신");
+  EXPECT_TRUE(shown.window->ran);
+}
+
+TEST_F(UpdateWindowTest, FullUpdateWarningOnTickingOnly) {
+  StageEmbedded("price-small.MDB");
+  program.options.full_update = true;  // --full ticks the box as a click would
+  frm보험약품갱신 window(program);
+  ShowAndClose(window);
+  EXPECT_TRUE(window.full_update());
+  ASSERT_EQ(shown.messages.size(), 1u);
+  EXPECT_EQ(shown.messages[0].text, kWarning);
+  EXPECT_EQ(shown.messages[0].title, "속도지연경고");
+  EXPECT_EQ(shown.messages[0].icon, ui::Icon::kInformation);
+
+  window.OnFullUpdateClicked(false);
+  window.OnFullUpdateClicked(true);
+  window.OnFullUpdateClicked(false);
+  EXPECT_EQ(shown.messages.size(), 2u);
+}
+
+TEST_F(UpdateWindowTest, EscapeClosesOnlyWhileCloseIsEnabled) {
+  StageEmbedded("price-small.MDB");
+  frm보험약품갱신 window(program);
+  ShowAndClose(window);
+  window.view().SetCloseEnabled(false);
+  EXPECT_EQ(EndStatus([&] { window.OnKeyDown(27); }), -1);
+  window.view().SetCloseEnabled(true);
+  EXPECT_EQ(EndStatus([&] { window.OnKeyDown(13); }), -1);
+  EXPECT_EQ(EndStatus([&] { window.OnKeyDown(27); }), startup::kExitCancelled);
+  EXPECT_EQ(EndStatus([&] { window.OnCloseClicked(); }), startup::kExitCancelled);
+}
+
+TEST_F(UpdateWindowTest, StandardCodeCheck) {
+  StageEmbedded("price-small.MDB");
+  frm보험약품갱신 window(program);
+  ShowAndClose(window);
+  EXPECT_TRUE(window.StandardCodeCheck());
+  EXPECT_GE(counting_ui.event_runs, 3);
+}
+
+TEST_F(UpdateWindowTest, MissingStandardCodesStopTheStartWithoutChanges) {
+  CreatePharmacy();
+  auto main_db = Open(kMain);
+  ASSERT_TRUE(main_db->Execute("DROP TABLE \"사용약품\"").ok());
+  ASSERT_TRUE(main_db->Execute("CREATE TABLE \"사용약품\" (\"상품코드\" TEXT)").ok());
+  main_db.reset();
+  DeliverFixture("price-small.MDB");
+  database::OpenDatabases(program);
+  auto before = DatabaseFiles();
+  frm보험약품갱신 window(program);
+  counting_ui.press_start_on_run = true;
+  EXPECT_EQ(EndStatus([&] { window.Show(); }), startup::kExitFailure);
+  EXPECT_EQ(shown.window->messages.back(), "약가 갱신을 시작하겠습니다.");
+  ASSERT_EQ(shown.messages.size(), 1u);
+  EXPECT_EQ(shown.messages[0].text,
+            "2010년 1월 1일 부터 적용되는 의약품표준코드 패치가 적용되어 있지 않습니다.\r\n\r\n"
+            "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.");
+  EXPECT_EQ(shown.messages[0].title, "표준코드갱신");
+  EXPECT_EQ(shown.messages[0].icon, ui::Icon::kInformation);
+  EXPECT_EQ(DatabaseFiles(), before);
+}
+
+TEST_F(UpdateWindowTest, StatusLabelsRepaintAtMostAboutThirtyTimesASecond) {
+  StageEmbedded("price-small.MDB");
+  frm보험약품갱신 window(program);
+  ShowAndClose(window);
+  counting_ui.repaints = 0;
+  counting_ui.event_runs = 0;
+  for (int i = 0; i < 200; ++i) {
+    window.SetProgressLabel(std::to_string(i), /*throttled=*/true);
+    window.DoEvents();
+  }
+  EXPECT_EQ(shown.window->progress_label, "199");  // the text itself is always set
+  EXPECT_GE(counting_ui.repaints, 1);
+  EXPECT_LE(counting_ui.repaints, 3);
+  EXPECT_LE(counting_ui.event_runs, 3);
+  counting_ui.repaints = 0;
+  for (int i = 0; i < 5; ++i) window.SetMessage("m");
+  EXPECT_EQ(counting_ui.repaints, 5);
+
+  int percent = 123456;
+  window.Progress(percent, "상품");
+  EXPECT_EQ(percent, 1234);
+  EXPECT_EQ(shown.window->progress.back(), 1234);
+  EXPECT_EQ(shown.window->progress_captions.back(), "상품");
+}
+
+// Server mode opens the delivered file itself when the window loads. A file it cannot read ends
+// the program before any data is touched.
+TEST_F(UpdateWindowTest, ServerModeUnreadableDeliveredFileEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(PharmacyTest&)> deliver;
+  };
+  const Case cases[] = {
+      {"missing", [](PharmacyTest&) {}},
+      {"empty", [](PharmacyTest& t) { t.DeliverBytes(""); }},
+      {"not a database", [](PharmacyTest& t) { t.DeliverBytes(std::string(5000, 'x')); }},
+      {"truncated",
+       [](PharmacyTest& t) {
+         t.DeliverFixture("price-small.MDB");
+         std::filesystem::resize_file(t.tree.Host(kDelivered), 4096);
+       }},
+      {"no 고시적용일", [](PharmacyTest& t) { t.DeliverSqlite({}, false); }},
+  };
+  program.settings.database_kind = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(tree.Host(kDelivered));
+    shown.messages.clear();
+    c.deliver(*this);
+    std::string bytes = FileBytes(kDelivered);
+    frm보험약품갱신 window(program);
+    EXPECT_EQ(ShowAndClose(window), startup::kExitFailure);
+    ASSERT_FALSE(shown.messages.empty());
+    EXPECT_EQ(shown.messages[0].text, kNoDateMessage);
+    EXPECT_EQ(FileBytes(kDelivered), bytes);
+  }
+}
+
+// The key=value pairs of an ODBC connection string, keys in lower case, braces removed.
+std::map<std::string, std::string> OdbcPairs(const std::string& text) {
+  std::map<std::string, std::string> pairs;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(';', at);
+    if (end == std::string::npos) end = text.size();
+    std::string pair = text.substr(at, end - at);
+    size_t eq = pair.find('=');
+    if (eq != std::string::npos) {
+      std::string key = pair.substr(0, eq);
+      for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::string value = pair.substr(eq + 1);
+      if (value.size() >= 2 && value.front() == '{' && value.back() == '}') {
+        value = value.substr(1, value.size() - 2);
+      }
+      pairs[key] = value;
+    }
+    at = end + 1;
+  }
+  return pairs;
+}
+
+// Server mode against the PostgreSQL the test script starts: a database of its own with the
+// project's schema, reached through the settings as the program reads them.
+TEST_F(UpdateWindowTest, ServerModeAgainstPostgreSql) {
+  const char* connection = std::getenv("TX_PG_CONNECTION");
+  if (connection == nullptr || *connection == '\0') GTEST_SKIP() << "TX_PG_CONNECTION not set";
+  auto pairs = OdbcPairs(connection);
+  const std::string database = "tx_window_" + std::to_string(::getpid());
+  std::unique_ptr<db::Database> admin;
+  ASSERT_TRUE(db::OpenOdbc(connection, &admin).ok());
+  ASSERT_TRUE(admin->Execute("CREATE DATABASE " + database).ok());
+  {
+    std::string own = std::string(connection);
+    own.replace(own.find("Database=" + pairs["database"]),
+                std::string("Database=" + pairs["database"]).size(), "Database=" + database);
+    std::unique_ptr<db::Database> setup;
+    ASSERT_TRUE(db::OpenOdbc(own, &setup).ok());
+    db::Status created = tools::CreateServerPharmacy(*setup, tools::SchemaOptions());
+    ASSERT_TRUE(created.ok()) << created.ToString();
+  }
+  config::Settings& settings = program.settings;
+  settings.database_kind = 1;
+  settings.디비구분 = "1";
+  settings.DB_DRIVER = pairs["driver"];
+  settings.Server_Name = pairs["server"] + "," + pairs["port"];
+  settings.DATABASE = database;
+  settings.Uid = pairs["uid"];
+  settings.PSW = pairs["pwd"];
+  DeliverFixture("price-small.MDB");
+
+  database::OpenDatabases(program);
+  ASSERT_NE(program.data.main_connection, nullptr);
+  EXPECT_EQ(program.data.temp_db, nullptr);  // no temporary database in server mode
+  frm보험약품갱신 window(program);
+  EXPECT_EQ(ShowAndClose(window), startup::kExitCancelled);
+  EXPECT_EQ(window.notice_date(), "20261201");
+  EXPECT_TRUE(window.StandardCodeCheck());
+  ASSERT_TRUE(program.data.main_connection->Execute("ALTER TABLE \"사용약품\" DROP COLUMN \"표준코드\"").ok());
+  EXPECT_FALSE(window.StandardCodeCheck());
+
+  program.data.main_connection.reset();
+  EXPECT_TRUE(admin->Execute("DROP DATABASE " + database).ok());
+}
+
+}  // namespace
+}  // namespace update
