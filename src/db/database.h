@@ -40,7 +40,7 @@ class Dialect {
   virtual std::string name() const = 0;  // "SQLite", "PostgreSQL", "SQL Server"
   virtual std::string Quote(const std::string& identifier) const;  // "name" with "" doubled
   // A SELECT of at most n rows: prefix goes right after SELECT, suffix at the end of the statement.
-  virtual std::string TopPrefix(int n) const = 0;  // "TOP 1 " on SQL Server, else ""
+  virtual std::string TopPrefix(int n) const = 0;    // "TOP 1 " on SQL Server, else ""
   virtual std::string LimitSuffix(int n) const = 0;  // " LIMIT 1" on SQLite/PostgreSQL, else ""
   // ORDER BY items with the original engines' NULL placement (NULL lowest).
   virtual std::string Ascending(const std::string& expr) const = 0;

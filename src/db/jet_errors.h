@@ -20,14 +20,14 @@ inline int32_t JetNumberOfMessage(const std::string& message) {
 }
 
 inline Status NotADatabaseError(const std::string& path, const std::string& source) {
-  return Status::Error(Status::kNotADatabase, kNotADatabaseText + path + "'.",
-                       source);
+  return Status::Error(Status::kNotADatabase, kNotADatabaseText + path + "'.", source);
 }
 
 inline Status TableNotFoundError(const std::string& table, const std::string& source) {
-  return Status::Error(Status::kTableNotFound,
-                       kTableNotFoundText + table + "'. Make sure it exists and that its name is spelled correctly.",
-                       source);
+  return Status::Error(
+      Status::kTableNotFound,
+      kTableNotFoundText + table + "'. Make sure it exists and that its name is spelled correctly.",
+      source);
 }
 
 inline Status FileNotFoundError(const std::string& path, const std::string& source) {

@@ -238,8 +238,7 @@ Status MdbReader::OpenAnother(std::unique_ptr<MdbReader>* out) const {
   return OpenImage(path_, image_, out);
 }
 
-Status MdbReader::OpenImage(const std::string& path, Image image,
-                            std::unique_ptr<MdbReader>* out) {
+Status MdbReader::OpenImage(const std::string& path, Image image, std::unique_ptr<MdbReader>* out) {
   out->reset();
   // libmdb only reads through this pointer (the stream is opened read-only).
   MdbHandle* mdb = mdb_open_buffer(image->bytes.get(), image->size, MDB_NOFLAGS);
@@ -275,7 +274,8 @@ Status MdbReader::OpenTable(const std::string& name, std::unique_ptr<MdbTableRea
   MdbCatalogEntry* found = nullptr;
   for (unsigned i = 0; mdb_->catalog && i < mdb_->catalog->len && !found; ++i) {
     auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
-    if (entry->object_type == MDB_TABLE && g_ascii_strcasecmp(entry->object_name, name.c_str()) == 0) {
+    if (entry->object_type == MDB_TABLE &&
+        g_ascii_strcasecmp(entry->object_name, name.c_str()) == 0) {
       found = entry;
     }
   }
@@ -294,8 +294,8 @@ MdbTableReader::MdbTableReader(MdbReader* file, MdbTableDef* table, std::string 
     : file_(file), table_(table), name_(std::move(name)) {
   for (unsigned i = 0; i < table_->num_cols; ++i) {
     auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i));
-    columns_.push_back({col->name, col->col_type, AffinityOf(col->col_type), col->col_scale,
-                        col->col_prec});
+    columns_.push_back(
+        {col->name, col->col_type, AffinityOf(col->col_type), col->col_scale, col->col_prec});
   }
   fields_.resize(columns_.size());
   field_of_column_.assign(columns_.size(), -1);
@@ -345,8 +345,8 @@ bool MdbTableReader::Next(Status* status) {
       // libmdb ends a scan quietly at a page it cannot read; the row count of the table
       // definition tells a cut-short file from the end of the table.
       if (row_number_ != static_cast<int64_t>(table_->num_rows)) {
-        *status = Damaged("the table holds " + std::to_string(table_->num_rows) +
-                          " rows, only " + std::to_string(row_number_) + " could be read");
+        *status = Damaged("the table holds " + std::to_string(table_->num_rows) + " rows, only " +
+                          std::to_string(row_number_) + " could be read");
       }
       return false;
     }

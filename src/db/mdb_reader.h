@@ -101,7 +101,7 @@ class MdbTableReader {
   std::string name_;
   std::vector<MdbColumnInfo> columns_;
   std::vector<int> field_of_column_;  // index into fields_ for each column
-  std::vector<MdbField> fields_;  // the current row as libmdb cracks it
+  std::vector<MdbField> fields_;      // the current row as libmdb cracks it
   bool started_ = false;
   bool at_end_ = false;
   unsigned row_on_page_ = 0;

@@ -1,9 +1,498 @@
+// The server engine: ODBC through unixODBC. Text crosses the driver manager as UTF-16 (the W
+// functions and SQL_C_WCHAR): unixODBC widens narrow text byte by byte, which would garble UTF-8.
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db/column_lookup.h"
+#include "db/dialects.h"
 #include "db/engines.h"
+#include "db/jet_errors.h"
 
 namespace db {
 
-Status OpenOdbc(const std::string&, std::unique_ptr<Database>*) {
-  return Status::Error(-1, "not implemented yet", "ODBC");
+namespace {
+
+constexpr char kSource[] = "ODBC";
+// Jet's "ODBC--call failed.", for a failure whose driver gives no native error number.
+constexpr int32_t kOdbcCallFailed = 3146;
+
+using WideString = std::basic_string<SQLWCHAR>;
+
+WideString Widen(const std::string& text) {
+  WideString wide;
+  wide.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    uint32_t code;
+    size_t length;
+    if (c < 0x80) {
+      code = c, length = 1;
+    } else if ((c & 0xe0) == 0xc0) {
+      code = c & 0x1f, length = 2;
+    } else if ((c & 0xf0) == 0xe0) {
+      code = c & 0x0f, length = 3;
+    } else if ((c & 0xf8) == 0xf0) {
+      code = c & 0x07, length = 4;
+    } else {
+      code = 0xfffd, length = 1;
+    }
+    if (i + length > text.size()) {
+      code = 0xfffd, length = text.size() - i;
+    } else {
+      for (size_t k = 1; k < length; ++k) {
+        auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xc0) != 0x80) {
+          code = 0xfffd, length = k;
+          break;
+        }
+        code = code << 6 | (next & 0x3f);
+      }
+    }
+    i += length;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      wide.push_back(static_cast<SQLWCHAR>(0xd800 + (code >> 10)));
+      wide.push_back(static_cast<SQLWCHAR>(0xdc00 + (code & 0x3ff)));
+    } else {
+      wide.push_back(static_cast<SQLWCHAR>(code));
+    }
+  }
+  return wide;
+}
+
+void AppendUtf8(uint32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xc0 | c >> 6));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xe0 | c >> 12));
+    out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  } else {
+    out->push_back(static_cast<char>(0xf0 | c >> 18));
+    out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3f)));
+    out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  }
+}
+
+std::string Narrow(const SQLWCHAR* wide, size_t size) {
+  std::string text;
+  text.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    uint32_t c = wide[i];
+    if (c >= 0xd800 && c < 0xdc00 && i + 1 < size && wide[i + 1] >= 0xdc00 &&
+        wide[i + 1] < 0xe000) {
+      c = 0x10000 + ((c - 0xd800) << 10) + (wide[++i] - 0xdc00);
+    } else if (c >= 0xd800 && c < 0xe000) {
+      c = 0xfffd;
+    }
+    AppendUtf8(c, &text);
+  }
+  return text;
+}
+
+// The one place ODBC diagnostics become a Status.
+Status OdbcError(SQLSMALLINT handle_type, SQLHANDLE handle, const std::string& context = "") {
+  SQLWCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLWCHAR message[1024] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLGetDiagRecW(handle_type, handle, 1, state, &native, message,
+                                sizeof message / sizeof message[0], &length);
+  if (!SQL_SUCCEEDED(rc)) {
+    return Status::Error(kOdbcCallFailed, "ODBC--call failed." + context, kSource);
+  }
+  std::string sqlstate = Narrow(state, 5);
+  std::string text =
+      Narrow(message, std::min<size_t>(length, sizeof message / sizeof message[0] - 1));
+  if (sqlstate == "42P01" || sqlstate == "42S02" ||
+      (text.find("relation ") != std::string::npos &&
+       text.find("does not exist") != std::string::npos)) {
+    return Status::Error(Status::kTableNotFound, text, kSource);
+  }
+  return Status::Error(native != 0 ? native : kOdbcCallFailed,
+                       text + " (SQLSTATE " + sqlstate + ")", kSource);
+}
+
+// Parameter values in the form the driver reads them; they must stay put until execution.
+class ParameterBuffers {
+ public:
+  SQLRETURN Bind(SQLHSTMT stmt, const std::vector<Value>& params) {
+    size_t count = params.size();
+    ints_.resize(count);
+    doubles_.resize(count);
+    texts_.resize(count);
+    indicators_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      const Value& value = params[i];
+      auto number = static_cast<SQLUSMALLINT>(i + 1);
+      SQLRETURN rc;
+      if (value.is_int()) {
+        ints_[i] = value.AsInt();
+        indicators_[i] = 0;
+        rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                              &ints_[i], 0, &indicators_[i]);
+      } else if (value.is_double()) {
+        doubles_[i] = value.AsDouble();
+        indicators_[i] = 0;
+        rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
+                              &doubles_[i], 0, &indicators_[i]);
+      } else if (value.is_text()) {
+        texts_[i] = Widen(*value.if_text());
+        indicators_[i] = static_cast<SQLLEN>(texts_[i].size() * sizeof(SQLWCHAR));
+        rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                              std::max<SQLULEN>(texts_[i].size(), 1), 0, texts_[i].data(),
+                              indicators_[i], &indicators_[i]);
+      } else {
+        indicators_[i] = SQL_NULL_DATA;
+        rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0,
+                              nullptr, 0, &indicators_[i]);
+      }
+      if (!SQL_SUCCEEDED(rc)) return rc;
+    }
+    return SQL_SUCCESS;
+  }
+
+ private:
+  std::vector<SQLBIGINT> ints_;
+  std::vector<double> doubles_;
+  std::vector<WideString> texts_;
+  std::vector<SQLLEN> indicators_;
+};
+
+enum class ColumnKind { kInteger, kReal, kText };
+
+ColumnKind KindOf(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+      return ColumnKind::kInteger;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return ColumnKind::kReal;
+    default:
+      return ColumnKind::kText;
+  }
+}
+
+class OdbcRecordset : public Recordset {
+ public:
+  explicit OdbcRecordset(SQLHSTMT stmt) : stmt_(stmt) {}
+  ~OdbcRecordset() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+
+  Status Describe() {
+    SQLSMALLINT count = 0;
+    SQLRETURN rc = SQLNumResultCols(stmt_, &count);
+    if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt_);
+    for (SQLSMALLINT i = 1; i <= count; ++i) {
+      SQLWCHAR name[512] = {};
+      SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      rc = SQLDescribeColW(stmt_, i, name, sizeof name / sizeof name[0], &name_length, &type, &size,
+                           &digits, &nullable);
+      if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt_);
+      names_.push_back(
+          Narrow(name, std::min<size_t>(name_length, sizeof name / sizeof name[0] - 1)));
+      kinds_.push_back(KindOf(type));
+    }
+    values_.resize(count);
+    if (count == 0) eof_ = true;
+    return Status::Ok();
+  }
+
+  Status Fetch() {
+    if (eof_) return Status::Ok();
+    SQLRETURN rc = SQLFetch(stmt_);
+    if (rc == SQL_NO_DATA) return End(Status::Ok());
+    if (!SQL_SUCCEEDED(rc)) return End(OdbcError(SQL_HANDLE_STMT, stmt_));
+    for (size_t i = 0; i < values_.size(); ++i) {
+      Status status = Load(static_cast<SQLUSMALLINT>(i + 1), kinds_[i], &values_[i]);
+      if (!status.ok()) return End(status);
+    }
+    return Status::Ok();
+  }
+
+  bool eof() const override { return eof_; }
+  Status MoveNext() override { return Fetch(); }
+  int column_count() const override { return static_cast<int>(names_.size()); }
+  const std::string& column_name(int index) const override { return names_.at(index); }
+  int column_index(const std::string& name) const override { return FindColumn(names_, name); }
+  const Value& field(int index) const override { return values_.at(index); }
+
+ private:
+  Status End(Status status) {
+    eof_ = true;
+    for (auto& value : values_) value = Value();
+    return status;
+  }
+
+  Status Load(SQLUSMALLINT column, ColumnKind kind, Value* value) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc;
+    if (kind == ColumnKind::kInteger) {
+      SQLBIGINT number = 0;
+      rc = SQLGetData(stmt_, column, SQL_C_SBIGINT, &number, 0, &indicator);
+      *value = Value(static_cast<int64_t>(number));
+    } else if (kind == ColumnKind::kReal) {
+      double number = 0;
+      rc = SQLGetData(stmt_, column, SQL_C_DOUBLE, &number, 0, &indicator);
+      *value = Value(number);
+    } else {
+      return LoadText(column, value);
+    }
+    if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt_);
+    if (indicator == SQL_NULL_DATA) *value = Value();
+    return Status::Ok();
+  }
+
+  // Text arrives in pieces when it is longer than the buffer.
+  Status LoadText(SQLUSMALLINT column, Value* value) {
+    WideString text;
+    SQLWCHAR buffer[2048];
+    for (;;) {
+      SQLLEN indicator = 0;
+      SQLRETURN rc = SQLGetData(stmt_, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt_);
+      if (indicator == SQL_NULL_DATA) {
+        *value = Value();
+        return Status::Ok();
+      }
+      size_t capacity = sizeof buffer / sizeof buffer[0] - 1;
+      size_t got = (indicator == SQL_NO_TOTAL || indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)) >
+                                                     static_cast<SQLLEN>(capacity))
+                       ? capacity
+                       : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+      text.append(buffer, got);
+      if (rc == SQL_SUCCESS) break;
+    }
+    std::string utf8 = Narrow(text.data(), text.size());
+    value->AssignText(utf8.data(), utf8.size());
+    return Status::Ok();
+  }
+
+  SQLHSTMT stmt_;
+  std::vector<std::string> names_;
+  std::vector<ColumnKind> kinds_;
+  std::vector<Value> values_;
+  bool eof_ = false;
+};
+
+class OdbcStatement : public Statement {
+ public:
+  explicit OdbcStatement(SQLHSTMT stmt) : stmt_(stmt) {}
+  ~OdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+
+  Status Execute(const std::vector<Value>& params, int64_t* affected) override {
+    SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+    SQLRETURN rc = buffers_.Bind(stmt_, params);
+    if (SQL_SUCCEEDED(rc)) rc = SQLExecute(stmt_);
+    Status status = Finish(stmt_, rc, affected);
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+    return status;
+  }
+
+  static Status Finish(SQLHSTMT stmt, SQLRETURN rc, int64_t* affected) {
+    if (rc == SQL_NO_DATA) {  // a searched UPDATE or DELETE that matched nothing
+      if (affected) *affected = 0;
+      return Status::Ok();
+    }
+    if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt);
+    if (affected) {
+      SQLLEN rows = 0;
+      SQLRowCount(stmt, &rows);
+      *affected = rows < 0 ? 0 : rows;
+    }
+    return Status::Ok();
+  }
+
+ private:
+  SQLHSTMT stmt_;
+  ParameterBuffers buffers_;
+};
+
+class OdbcDatabase : public Database {
+ public:
+  OdbcDatabase(SQLHENV env, SQLHDBC dbc, const Dialect* dialect)
+      : env_(env), dbc_(dbc), dialect_(dialect) {}
+  ~OdbcDatabase() override {
+    if (depth_ > 0) SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+
+  const Dialect& dialect() const override { return *dialect_; }
+
+  Status Execute(const std::string& sql, const std::vector<Value>& params,
+                 int64_t* affected) override {
+    SQLHSTMT stmt;
+    Status status = NewStatement(&stmt);
+    if (!status.ok()) return status;
+    ParameterBuffers buffers;
+    SQLRETURN rc = buffers.Bind(stmt, params);
+    if (SQL_SUCCEEDED(rc)) {
+      WideString text = Widen(sql);
+      rc = SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+    }
+    status = OdbcStatement::Finish(stmt, rc, affected);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return status;
+  }
+
+  Status Query(const std::string& sql, const std::vector<Value>& params,
+               std::unique_ptr<Recordset>* out) override {
+    out->reset();
+    SQLHSTMT stmt;
+    Status status = NewStatement(&stmt);
+    if (!status.ok()) return status;
+    auto recordset = std::make_unique<OdbcRecordset>(stmt);  // frees the handle from here on
+    ParameterBuffers buffers;
+    SQLRETURN rc = buffers.Bind(stmt, params);
+    if (SQL_SUCCEEDED(rc)) {
+      WideString text = Widen(sql);
+      rc = SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+    }
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return OdbcError(SQL_HANDLE_STMT, stmt);
+    status = recordset->Describe();
+    if (status.ok()) status = recordset->Fetch();
+    if (!status.ok()) return status;
+    *out = std::move(recordset);
+    return Status::Ok();
+  }
+
+  Status Prepare(const std::string& sql, std::unique_ptr<Statement>* out) override {
+    out->reset();
+    SQLHSTMT stmt;
+    Status status = NewStatement(&stmt);
+    if (!status.ok()) return status;
+    auto statement = std::make_unique<OdbcStatement>(stmt);
+    WideString text = Widen(sql);
+    SQLRETURN rc = SQLPrepareW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+    if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt);
+    *out = std::move(statement);
+    return Status::Ok();
+  }
+
+  // The outer level switches autocommit off; inner levels are savepoints.
+  Status Begin() override {
+    if (depth_ > 0) {
+      Status status = Execute(SavepointSql("SAVEPOINT ", "SAVE TRANSACTION ", depth_), {}, nullptr);
+      if (status.ok()) ++depth_;
+      return status;
+    }
+    SQLRETURN rc = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_DBC, dbc_);
+    depth_ = 1;
+    return Status::Ok();
+  }
+
+  Status Commit() override {
+    if (depth_ == 0) return NoTransactionError(kSource);
+    if (depth_ > 1) {
+      Status status = Status::Ok();
+      if (!IsSqlServer())
+        status = Execute(SavepointSql("RELEASE SAVEPOINT ", "", depth_ - 1), {}, nullptr);
+      --depth_;
+      return status;
+    }
+    return EndTransaction(SQL_COMMIT);
+  }
+
+  Status Rollback() override {
+    if (depth_ == 0) return NoTransactionError(kSource);
+    if (depth_ > 1) {
+      Status status = Execute(
+          SavepointSql("ROLLBACK TO SAVEPOINT ", "ROLLBACK TRANSACTION ", depth_ - 1), {}, nullptr);
+      --depth_;
+      return status;
+    }
+    return EndTransaction(SQL_ROLLBACK);
+  }
+
+  bool in_transaction() const override { return depth_ > 0; }
+
+ private:
+  bool IsSqlServer() const { return dialect_ == &SqlServerDialect(); }
+
+  // The statement on savepoint `level` (Begin at depth n makes savepoint n).
+  std::string SavepointSql(const std::string& standard, const std::string& sql_server,
+                           int level) const {
+    return (IsSqlServer() ? sql_server : standard) + "tx_level_" + std::to_string(level);
+  }
+
+  Status EndTransaction(SQLSMALLINT completion) {
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, completion);
+    Status status = SQL_SUCCEEDED(rc) ? Status::Ok() : OdbcError(SQL_HANDLE_DBC, dbc_);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      0);
+    depth_ = 0;
+    return status;
+  }
+
+  Status NewStatement(SQLHSTMT* stmt) {
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, dbc_, stmt);
+    return SQL_SUCCEEDED(rc) ? Status::Ok() : OdbcError(SQL_HANDLE_DBC, dbc_);
+  }
+
+  SQLHENV env_;
+  SQLHDBC dbc_;
+  const Dialect* dialect_;
+  int depth_ = 0;
+};
+
+const Dialect* DialectFor(const std::string& dbms_name) {
+  if (dbms_name.find("PostgreSQL") != std::string::npos) return &PostgresDialect();
+  return &SqlServerDialect();  // SQL Server, the server the suite was made for
+}
+
+}  // namespace
+
+Status OpenOdbc(const std::string& connection_string, std::unique_ptr<Database>* out) {
+  out->reset();
+  SQLHENV env = SQL_NULL_HENV;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+    return Status::Error(kOdbcCallFailed, "ODBC--call failed (no environment).", kSource);
+  }
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+    Status status = OdbcError(SQL_HANDLE_ENV, env);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return status;
+  }
+  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+  WideString text = Widen(connection_string);
+  SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, text.data(), static_cast<SQLSMALLINT>(text.size()),
+                                   nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    Status status = OdbcError(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return status;
+  }
+  SQLWCHAR name[256] = {};
+  SQLSMALLINT length = 0;
+  SQLGetInfoW(dbc, SQL_DBMS_NAME, name, sizeof name, &length);
+  std::string dbms = Narrow(name, std::min<size_t>(length / sizeof(SQLWCHAR), 255));
+  *out = std::make_unique<OdbcDatabase>(env, dbc, DialectFor(dbms));
+  return Status::Ok();
 }
 
 }  // namespace db

@@ -204,8 +204,8 @@ Status SqliteDatabase::Prepare(const std::string& sql, std::unique_ptr<Statement
 Status SqliteDatabase::Begin() {
   // The outermost level takes the write lock at once, so a writer waits on the busy timeout
   // instead of failing when it upgrades a read lock.
-  Status status = Execute(depth_ == 0 ? "BEGIN IMMEDIATE"
-                                      : "SAVEPOINT tx_level_" + std::to_string(depth_));
+  Status status =
+      Execute(depth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT tx_level_" + std::to_string(depth_));
   if (status.ok()) ++depth_;
   return status;
 }
@@ -221,8 +221,7 @@ Status SqliteDatabase::Commit() {
 Status SqliteDatabase::Rollback() {
   if (depth_ == 0) return NoTransactionError(kSource);
   std::string level = "tx_level_" + std::to_string(depth_ - 1);
-  Status status = Execute(depth_ == 1 ? "ROLLBACK"
-                                      : "ROLLBACK TO " + level + "; RELEASE " + level);
+  Status status = Execute(depth_ == 1 ? "ROLLBACK" : "ROLLBACK TO " + level + "; RELEASE " + level);
   // A failed ROLLBACK still ends the transaction when SQLite has already rolled it back itself.
   if (status.ok() || (depth_ == 1 && sqlite3_get_autocommit(handle_))) --depth_;
   return status;
@@ -249,8 +248,8 @@ Status OpenHandle(const std::string& file, const std::string& name, int flags,
 }  // namespace
 
 Status OpenSqliteMemory(const std::string& name, std::unique_ptr<SqliteDatabase>* out) {
-  return OpenHandle(":memory:", name,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, out);
+  return OpenHandle(":memory:", name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                    out);
 }
 
 Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out) {

@@ -18,8 +18,7 @@ double LeadingNumber(const std::string& text) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
     if (c >= '0' && c <= '9') {
       seen_digit = true;
-    } else if ((c == '+' || c == '-') &&
-               (digits.empty() || digits.back() == 'e')) {
+    } else if ((c == '+' || c == '-') && (digits.empty() || digits.back() == 'e')) {
     } else if (c == '.' && !seen_point && !seen_exponent) {
       seen_point = true;
     } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && seen_digit && !seen_exponent) {

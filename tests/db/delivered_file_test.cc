@@ -112,8 +112,8 @@ TEST(DeliveredFileTest, SqlQueriesTheLinkedTables) {
   ASSERT_TRUE(Open(kFixtures + "/price-small.MDB", &db).ok());
   std::unique_ptr<Recordset> rs;
   Status status = db->Query(
-      "SELECT \"업소명\", \"상한가\" FROM \"DBF심평원약\" WHERE \"업소명\" LIKE ? ORDER BY 1", {"%'%"},
-      &rs);
+      "SELECT \"업소명\", \"상한가\" FROM \"DBF심평원약\" WHERE \"업소명\" LIKE ? ORDER BY 1",
+      {"%'%"}, &rs);
   ASSERT_TRUE(status.ok()) << status.ToString();
   ASSERT_FALSE(rs->eof());
   EXPECT_EQ(rs->field("업소명").AsText(), "O'Neil Pharma Korea");
@@ -134,8 +134,8 @@ TEST(DeliveredFileTest, OtherAccessVersions) {
   Status status = Open(kFixtures + "/real-jet3-northwind.mdb", &db);
   ASSERT_TRUE(status.ok()) << status.ToString();
   std::unique_ptr<Recordset> rs;
-  ASSERT_TRUE(db->Query("SELECT name FROM sqlite_temp_master WHERE type = 'table' ORDER BY 1", &rs)
-                  .ok());
+  ASSERT_TRUE(
+      db->Query("SELECT name FROM sqlite_temp_master WHERE type = 'table' ORDER BY 1", &rs).ok());
   std::vector<std::string> tables;
   for (; !rs->eof(); rs->MoveNext()) tables.push_back(rs->field(0).AsText());
   EXPECT_NE(std::find(tables.begin(), tables.end(), "Products"), tables.end());
@@ -239,8 +239,9 @@ TEST(DeliveredFileKindTest, MissingFileAndSqliteFile) {
   {
     std::unique_ptr<Database> writer;
     ASSERT_TRUE(OpenSqlite(path, true, &writer).ok());
-    ASSERT_TRUE(writer->Execute("CREATE TABLE \"고시적용일\" (\"고시적용일\" TEXT);"
-                                "INSERT INTO \"고시적용일\" VALUES ('20261201')")
+    ASSERT_TRUE(writer
+                    ->Execute("CREATE TABLE \"고시적용일\" (\"고시적용일\" TEXT);"
+                              "INSERT INTO \"고시적용일\" VALUES ('20261201')")
                     .ok());
   }
   EXPECT_EQ(DetectFileKind(path), FileKind::kSqlite);

@@ -36,8 +36,8 @@ class SqliteTest : public ::testing::Test {
 
 TEST_F(SqliteTest, RoundTripsTypedValuesThroughBoundParameters) {
   auto db = OpenNew();
-  ASSERT_TRUE(db->Execute("CREATE TABLE \"상품\" (\"코드\" TEXT, n INTEGER, price REAL, memo TEXT)")
-                  .ok());
+  ASSERT_TRUE(
+      db->Execute("CREATE TABLE \"상품\" (\"코드\" TEXT, n INTEGER, price REAL, memo TEXT)").ok());
   ASSERT_TRUE(db->Execute("INSERT INTO \"상품\" VALUES (?, ?, ?, ?)",
                           {"한빛's (주)", int64_t{99991231}, 312.5, Value()})
                   .ok());
@@ -75,7 +75,8 @@ TEST_F(SqliteTest, PreparedStatementReusesAndCountsRows) {
   ASSERT_TRUE(db->Execute("UPDATE t SET b = NULL WHERE a >= ?", {90}, &affected).ok());
   EXPECT_EQ(affected, 10);
   std::unique_ptr<Recordset> rs;
-  ASSERT_TRUE(db->Query("SELECT count(*), count(b), max(a) FILTER (WHERE b IS NOT NULL) FROM t", &rs).ok());
+  ASSERT_TRUE(
+      db->Query("SELECT count(*), count(b), max(a) FILTER (WHERE b IS NOT NULL) FROM t", &rs).ok());
   EXPECT_EQ(rs->field(0).AsInt(), 100);
   EXPECT_EQ(rs->field(1).AsInt(), 90);
   EXPECT_EQ(rs->field(2).AsInt(), 89);
@@ -144,7 +145,8 @@ TEST_F(SqliteTest, DialectAndHandle) {
   EXPECT_EQ(d.TopPrefix(1) + "|" + d.LimitSuffix(1), "| LIMIT 1");
   ASSERT_NE(SqliteHandle(*db), nullptr);
   // NULL lowest: first ascending, last descending.
-  ASSERT_TRUE(db->Execute("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (2), (NULL), (1)").ok());
+  ASSERT_TRUE(
+      db->Execute("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (2), (NULL), (1)").ok());
   std::unique_ptr<Recordset> rs;
   ASSERT_TRUE(db->Query("SELECT a FROM t ORDER BY " + d.Ascending("a"), &rs).ok());
   EXPECT_TRUE(rs->field(0).is_null());

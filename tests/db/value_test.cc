@@ -10,9 +10,12 @@ TEST(ValueTest, TextOfNumbers) {
     Value value;
     const char* text;
   } cases[] = {
-      {Value(int64_t{20231231}), "20231231"}, {Value(312.5), "312.5"},
-      {Value(48.0), "48"},                    {Value(-2.5), "-2.5"},
-      {Value(0.1 + 0.2), "0.3"},              {Value(1e20), "100000000000000000000"},
+      {Value(int64_t{20231231}), "20231231"},
+      {Value(312.5), "312.5"},
+      {Value(48.0), "48"},
+      {Value(-2.5), "-2.5"},
+      {Value(0.1 + 0.2), "0.3"},
+      {Value(1e20), "100000000000000000000"},
       {Value(0.00001), "0.00001"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value.AsText(), c.text);
@@ -25,8 +28,8 @@ TEST(ValueTest, NumbersOfTextFollowLeadingNumber) {
     const char* text;
     double number;
   } cases[] = {
-      {"123", 123},  {" 1 2 3", 123}, {"12abc", 12},  {"abc", 0},  {"", 0},
-      {"-4.5", -4.5}, {"1e3", 1000},  {"3.5.1", 3.5}, {"+7", 7},   {"2-3", 2},
+      {"123", 123},   {" 1 2 3", 123}, {"12abc", 12},  {"abc", 0}, {"", 0},
+      {"-4.5", -4.5}, {"1e3", 1000},   {"3.5.1", 3.5}, {"+7", 7},  {"2-3", 2},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(Value(c.text).AsDouble(), c.number) << c.text;
   EXPECT_EQ(Value("20261201").AsInt(), 20261201);

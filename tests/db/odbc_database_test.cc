@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "db/engines.h"
+
+namespace db {
+namespace {
+
+// Runs against the server scripts/with-postgres.sh starts; skipped without one.
+class OdbcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* connection = std::getenv("TX_PG_CONNECTION");
+    if (!connection || !*connection) GTEST_SKIP() << "TX_PG_CONNECTION is not set";
+    Status status = OpenOdbc(connection, &db_);
+    ASSERT_TRUE(status.ok()) << status.ToString();
+    // Tests of other suites may share the server: a table of our own.
+    table_ = db_->dialect().Quote("약가_" + std::to_string(::getpid()) + "_" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(db_->Execute("DROP TABLE IF EXISTS " + table_).ok());
+    Status created = db_->Execute("CREATE TABLE " + table_ +
+                                  " (\"코드\" VARCHAR(9), \"적용시작일\" INTEGER, "
+                                  "\"상한가\" NUMERIC(19,4), \"약품명\" TEXT, \"DUR여부\" TEXT)");
+    ASSERT_TRUE(created.ok()) << created.ToString();
+  }
+  void TearDown() override {
+    if (db_) db_->Execute("DROP TABLE IF EXISTS " + table_);
+  }
+
+  int64_t Count() {
+    std::unique_ptr<Recordset> rs;
+    EXPECT_TRUE(db_->Query("SELECT count(*) FROM " + table_, &rs).ok());
+    return rs ? rs->field(0).AsInt() : -1;
+  }
+
+  std::unique_ptr<Database> db_;
+  std::string table_;
+};
+
+TEST_F(OdbcTest, RoundTripsKoreanNullsAndMoney) {
+  const std::string long_name(5000, 'x');
+  std::unique_ptr<Statement> insert;
+  ASSERT_TRUE(db_->Prepare("INSERT INTO " + table_ + " VALUES (?, ?, ?, ?, ?)", &insert).ok());
+  Status status = insert->Execute({"641900010", 20261201, 312.5, "세파클러캡슐 250mg", ""});
+  ASSERT_TRUE(status.ok()) << status.ToString();
+  ASSERT_TRUE(insert->Execute({"O'Neil", Value(), 2.5, Value(), long_name + "한"}).ok());
+  ASSERT_TRUE(insert->Execute({"TARN0101", int64_t{99991231}, 1234567.1234, "😀", "N"}).ok());
+
+  std::unique_ptr<Recordset> rs;
+  status =
+      db_->Query("SELECT * FROM " + table_ + " WHERE \"적용시작일\" > ? OR \"코드\" = ? ORDER BY " +
+                     db_->dialect().Ascending("\"적용시작일\""),
+                 {0, "O'Neil"}, &rs);
+  ASSERT_TRUE(status.ok()) << status.ToString();
+  ASSERT_FALSE(rs->eof());
+  EXPECT_EQ(rs->field("코드"), Value("O'Neil"));  // NULL sorts first
+  EXPECT_TRUE(rs->field("적용시작일").is_null());
+  EXPECT_EQ(rs->field("상한가"), Value(2.5));
+  EXPECT_TRUE(rs->field("약품명").is_null());
+  EXPECT_EQ(rs->field("dur여부"), Value(long_name + "한"));
+  ASSERT_TRUE(rs->MoveNext().ok());
+  EXPECT_EQ(rs->field(1), Value(int64_t{20261201}));
+  EXPECT_EQ(rs->field(2), Value(312.5));
+  EXPECT_EQ(rs->field(3), Value("세파클러캡슐 250mg"));
+  EXPECT_EQ(rs->field(4), Value(""));  // empty text is not NULL
+  ASSERT_TRUE(rs->MoveNext().ok());
+  EXPECT_EQ(rs->field(2), Value(1234567.1234));
+  EXPECT_EQ(rs->field(3), Value("😀"));
+  ASSERT_TRUE(rs->MoveNext().ok());
+  EXPECT_TRUE(rs->eof());
+
+  int64_t affected = -1;
+  ASSERT_TRUE(db_->Execute("UPDATE " + table_ + " SET \"DUR여부\" = ? WHERE \"코드\" LIKE ?",
+                           {"Y", "%1%"}, &affected)
+                  .ok());
+  EXPECT_EQ(affected, 2);
+  ASSERT_TRUE(
+      db_->Execute("DELETE FROM " + table_ + " WHERE \"코드\" = ?", {"none"}, &affected).ok());
+  EXPECT_EQ(affected, 0);
+}
+
+TEST_F(OdbcTest, TransactionsRollBack) {
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Execute("INSERT INTO " + table_ + " (\"코드\") VALUES (?)", {"a"}).ok());
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Execute("INSERT INTO " + table_ + " (\"코드\") VALUES (?)", {"b"}).ok());
+  ASSERT_TRUE(db_->Rollback().ok());  // the inner level only
+  ASSERT_TRUE(db_->Commit().ok());
+  EXPECT_EQ(Count(), 1);
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Execute("DELETE FROM " + table_).ok());
+  ASSERT_TRUE(db_->Rollback().ok());
+  EXPECT_FALSE(db_->in_transaction());
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(db_->Rollback().number(), Status::kNoTransaction);
+}
+
+TEST_F(OdbcTest, MapsErrorsAndPicksTheDialect) {
+  std::unique_ptr<Recordset> rs;
+  Status status = db_->Query("SELECT * FROM \"DBF심평원약\"", &rs);
+  EXPECT_EQ(status.number(), Status::kTableNotFound) << status.ToString();
+  EXPECT_NE(status.description().find("DBF심평원약"), std::string::npos) << status.description();
+  status = db_->Execute("SELEC 1");
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.number(), 0);
+  EXPECT_FALSE(status.description().empty());
+
+  const Dialect& d = db_->dialect();
+  EXPECT_EQ(d.name(), "PostgreSQL");
+  EXPECT_EQ(d.TopPrefix(1) + "|" + d.LimitSuffix(1), "| LIMIT 1");
+  ASSERT_TRUE(
+      db_->Execute("INSERT INTO " + table_ + " (\"적용시작일\") VALUES (2), (NULL), (1)").ok());
+  ASSERT_TRUE(db_->Query("SELECT " + d.TopPrefix(1) + "\"적용시작일\" FROM " + table_ +
+                             " ORDER BY " + d.Descending("\"적용시작일\"") + d.LimitSuffix(1),
+                         &rs)
+                  .ok());
+  EXPECT_EQ(rs->field(0), Value(2));  // NULL sorts last descending, as on Jet
+
+  std::unique_ptr<Database> bad;
+  status =
+      OpenOdbc("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;Uid=x;Pwd=x;", &bad);
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(bad, nullptr);
+}
+
+}  // namespace
+}  // namespace db
