@@ -17,7 +17,8 @@ db::Status CheckIntegrity(db::Database& database) {
   if (!status.ok()) return status;
   std::string verdict = rows->eof() ? std::string() : rows->field(0).AsText();
   if (verdict == "ok") return db::Status::Ok();
-  return db::Status::Error(SQLITE_CORRUPT, "database disk image is malformed: " + verdict, "SQLite");
+  return db::Status::Error(SQLITE_CORRUPT, "database disk image is malformed: " + verdict,
+                           "SQLite");
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ db::Status RepairDatabase(const std::string& host_path) {
 }
 
 bool RepairMayHelp(const db::Status& status) {
-  if (status.number() == db::Status::kNotADatabase || status.number() == db::Status::kTableNotFound) {
+  if (status.number() == db::Status::kNotADatabase ||
+      status.number() == db::Status::kTableNotFound) {
     return true;
   }
   return status.source() == "SQLite" && (status.number() & 0xff) == SQLITE_CORRUPT;

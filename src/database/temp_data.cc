@@ -39,8 +39,8 @@ struct Step {
   ui.MessageBox(std::to_string(status.number()), ui::Buttons::kOk, ui::Icon::kNone, "");
   ui.MessageBox(status.description(), ui::Buttons::kOk, ui::Icon::kNone, "");
   ui.MessageBox(label, ui::Buttons::kOk, ui::Icon::kNone, "");
-  ui.MessageBox("에러핸들오류로 인하여 프로그램을 종료합니다.", ui::Buttons::kOk, ui::Icon::kCritical,
-                "에러핸들오류 문의 : " + program.maker_name);
+  ui.MessageBox("에러핸들오류로 인하여 프로그램을 종료합니다.", ui::Buttons::kOk,
+                ui::Icon::kCritical, "에러핸들오류 문의 : " + program.maker_name);
   throw startup::ProgramEnd{startup::kExitFailure};
 }
 
@@ -60,17 +60,17 @@ std::vector<Step> CreateSteps(startup::Program& program, std::unique_ptr<TempDat
                    }});
   // SQLite cannot ATTACH inside a transaction, so the sources are attached before it begins.
   for (LinkSource source : {LinkSource::kMain, LinkSource::kRefer, LinkSource::kDelivered}) {
-    steps.push_back({"썸데이터연결", source == LinkSource::kRefer, [&temp, host, source] {
-                       return AttachSource(*temp, source, host(source));
-                     }});
+    steps.push_back({"썸데이터연결", source == LinkSource::kRefer,
+                     [&temp, host, source] { return AttachSource(*temp, source, host(source)); }});
   }
-  steps.push_back({"트랜잭션시작", false, [&temp] {
-                     db::Status status = temp->db().Begin();
-                     if (!status.ok()) return status;
-                     return temp->db().Execute(
-                         std::string("CREATE TABLE ") + kCatalog +
-                         " (name TEXT PRIMARY KEY, connect TEXT NOT NULL, source_table TEXT NOT NULL)");
-                   }});
+  steps.push_back(
+      {"트랜잭션시작", false, [&temp] {
+         db::Status status = temp->db().Begin();
+         if (!status.ok()) return status;
+         return temp->db().Execute(
+             std::string("CREATE TABLE ") + kCatalog +
+             " (name TEXT PRIMARY KEY, connect TEXT NOT NULL, source_table TEXT NOT NULL)");
+       }});
   const char* labels[] = {"사용약품연결", "심평원약연결", "상품연결", "임시심평원약", "고시적용일"};
   for (size_t i = 0; i < TempLinks().size(); ++i) {
     const LinkDefinition& link = TempLinks()[i];
@@ -145,15 +145,16 @@ bool tempDataConnect(startup::Program& program) {
   auto temp = status.ok() ? std::make_unique<TempDatabase>(std::move(connection)) : nullptr;
   std::unique_ptr<db::Recordset> rows;
   if (status.ok()) {
-    status = temp->db().Query(std::string("SELECT name, connect, source_table FROM ") + kCatalog,
-                              &rows);
+    status =
+        temp->db().Query(std::string("SELECT name, connect, source_table FROM ") + kCatalog, &rows);
   }
   std::vector<LinkSource> attached;
   for (; status.ok() && !rows->eof(); status = rows->MoveNext()) {
     LinkDefinition link{rows->field(0).AsText(), rows->field(2).AsText(), LinkSource::kMain};
     if (!SourceOfConnect(data, rows->field(1).AsText(), &link.source)) {
-      status = db::Status::Error(db::Status::kNotADatabase,
-                                 "Unknown link source '" + rows->field(1).AsText() + "'.", "SQLite");
+      status =
+          db::Status::Error(db::Status::kNotADatabase,
+                            "Unknown link source '" + rows->field(1).AsText() + "'.", "SQLite");
       break;
     }
     std::string host = program.Host(SourcePath(data, link.source));

@@ -67,8 +67,9 @@ db::Status TempDatabase::MountAccessTable(const std::string& local_name,
     mdb_module_registered_ = true;
   }
   if (!platform::FileExists(host_path)) return db::FileNotFoundError(host_path, "mdb");
-  return connection_->Execute("CREATE VIRTUAL TABLE temp." + connection_->dialect().Quote(local_name) +
-                              " USING mdb(" + Literal(host_path) + ", " + Literal(table) + ")");
+  return connection_->Execute("CREATE VIRTUAL TABLE temp." +
+                              connection_->dialect().Quote(local_name) + " USING mdb(" +
+                              Literal(host_path) + ", " + Literal(table) + ")");
 }
 
 db::Status TempDatabase::Verify(const std::string& name) {

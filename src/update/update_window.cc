@@ -120,8 +120,8 @@ void frm보험약품갱신::RunUpdate() {
 bool frm보험약품갱신::StandardCodeCheck() {
   database::Handles& data = program_.data;
   bool server = program_.settings.database_kind != 0;
-  db::Database* db = server ? data.main_connection.get()
-                            : (data.temp_db ? &data.temp_db->db() : nullptr);
+  db::Database* db =
+      server ? data.main_connection.get() : (data.temp_db ? &data.temp_db->db() : nullptr);
   if (!db) return false;
   for (const char* table : {"사용약품", "상품", "DBF심평원약"}) {
     std::string source = server ? db->dialect().Quote(table) : data.temp_db->Table(table);

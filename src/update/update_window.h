@@ -38,7 +38,7 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents {
 
   startup::Program& program() { return program_; }
   ui::UpdateWindowView& view() { return *view_; }
-  const std::string& notice_date() const { return notice_date_; }  // 고시적용일 of the file
+  const std::string& notice_date() const { return notice_date_; }    // 고시적용일 of the file
   bool full_update() const { return view_->full_update_checked(); }  // chk전체
   // What the update run changed; main prints it after an unattended run.
   RunSummary& summary() { return summary_; }

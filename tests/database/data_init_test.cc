@@ -40,8 +40,9 @@ TEST_F(DataInitTest, MissingReferenceDatabaseEndsWithoutConnecting) {
   std::filesystem::remove(tree.Host(kRefer));
   program.wait_window = ui.ShowWaitWindow("wait");
   EXPECT_EQ(EndStatus([&] { mainDataInit(program); }), startup::kExitFailure);
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"데이타베이스 사용중입니다.",
-                                                        "메인/참조/마감 데이타베이스 파일이 없습니다."}));
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"데이타베이스 사용중입니다.",
+                                      "메인/참조/마감 데이타베이스 파일이 없습니다."}));
   EXPECT_EQ(ui.messages[0].icon, ui::Icon::kNone);
   EXPECT_EQ(ui.messages[1].title, "데이타찾기에러");
   EXPECT_EQ(ui.messages[1].icon, ui::Icon::kInformation);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "db/database.h"
-#include "support/fake_ui.h"
 #include "platform/clock.h"
 #include "startup/program.h"
+#include "support/fake_ui.h"
 #include "support/suite_tree.h"
 
 namespace testing_support {

@@ -72,14 +72,14 @@ TEST_F(TempDataTest, LinksResolveAndJoinAcrossTheSources) {
     EXPECT_EQ(temp.Table("사용약품"), "\"datMain\".\"사용약품\"");
     EXPECT_EQ(temp.Table("DBF심평원약"), "\"datRefer\".\"DBF심평원약가\"");
     EXPECT_EQ(temp.Table("상품"), "\"datRefer\".\"상품\"");
-    EXPECT_EQ(temp.Table("고시적용일").rfind(std::string("\"") + c.delivered_schema + "\".", 0), 0u);
+    EXPECT_EQ(temp.Table("고시적용일").rfind(std::string("\"") + c.delivered_schema + "\".", 0),
+              0u);
     EXPECT_EQ(temp.Table("갱신정보"), "\"갱신정보\"");  // no link: as it is
 
-    auto codes = Column(temp.db(), "SELECT u.\"상품코드\" FROM " + temp.Table("사용약품") +
-                                       " u JOIN " + temp.Table("상품") +
-                                       " s ON s.\"표준코드\" = u.\"표준코드\" JOIN " +
-                                       temp.Table("DBF임시심평원약") +
-                                       " d ON d.\"표준코드\" = s.\"표준코드\"");
+    auto codes = Column(
+        temp.db(), "SELECT u.\"상품코드\" FROM " + temp.Table("사용약품") + " u JOIN " +
+                       temp.Table("상품") + " s ON s.\"표준코드\" = u.\"표준코드\" JOIN " +
+                       temp.Table("DBF임시심평원약") + " d ON d.\"표준코드\" = s.\"표준코드\"");
     EXPECT_EQ(codes, std::vector<std::string>(c.delivered_rows, "0000000001"));
     EXPECT_EQ(Column(temp.db(), "SELECT \"고시적용일\" FROM " + temp.Table("고시적용일")),
               std::vector<std::string>{"20261201"});
@@ -93,8 +93,9 @@ TEST_F(TempDataTest, CatalogRecordsTheFiveLinksWithoutPasswords) {
   DeliverSqlite({20261201});
   OpenDatabases(program);
   auto temp_file = Open(kTemp);
-  auto connects = Column(*temp_file, "SELECT name || '|' || connect || '|' || source_table "
-                                     "FROM link_catalog ORDER BY rowid");
+  auto connects = Column(*temp_file,
+                         "SELECT name || '|' || connect || '|' || source_table "
+                         "FROM link_catalog ORDER BY rowid");
   EXPECT_EQ(connects, (std::vector<std::string>{
                           "사용약품|;DATABASE=C:\\Tarnexa\\DB\\datMain.mdb|사용약품",
                           "DBF심평원약|;DATABASE=C:\\Tarnexa\\DB\\datRefer.mdb|DBF심평원약가",

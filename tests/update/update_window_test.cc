@@ -282,7 +282,9 @@ TEST_F(UpdateWindowTest, ServerModeAgainstPostgreSql) {
   EXPECT_EQ(ShowAndClose(window), startup::kExitCancelled);
   EXPECT_EQ(window.notice_date(), "20261201");
   EXPECT_TRUE(window.StandardCodeCheck());
-  ASSERT_TRUE(program.data.main_connection->Execute("ALTER TABLE \"사용약품\" DROP COLUMN \"표준코드\"").ok());
+  ASSERT_TRUE(
+      program.data.main_connection->Execute("ALTER TABLE \"사용약품\" DROP COLUMN \"표준코드\"")
+          .ok());
   EXPECT_FALSE(window.StandardCodeCheck());
 
   program.data.main_connection.reset();
