@@ -14,6 +14,7 @@
 
 #include "db/engines.h"
 #include "support/suite_tree.h"
+#include "tools/product_generator.h"
 
 namespace tools {
 namespace {
@@ -192,6 +193,21 @@ TEST(ServerPharmacyTest, PostgreSqlHasEveryTableWithEveryNamedColumn) {
     const db::Status status = SelectColumns(*server, table, columns);
     EXPECT_TRUE(status.ok()) << table << ": " << status.ToString();
   }
+  // Products go in through the same connection, both tables in one transaction.
+  ProductOptions products;
+  products.count = 20;
+  products.in_use_share = 0.5;
+  ProductCounts counts;
+  const db::Status filled = FillProducts(*server, *server, {}, products, &counts);
+  EXPECT_TRUE(filled.ok()) << filled.ToString();
+  std::unique_ptr<db::Recordset> rows;
+  ASSERT_TRUE(server
+                  ->Query("SELECT (SELECT count(*) FROM \"상품\"), "
+                          "(SELECT count(*) FROM \"사용약품\" WHERE \"사용구분\" = 1)",
+                          &rows)
+                  .ok());
+  EXPECT_EQ(rows->field(0).AsInt(), 20);
+  EXPECT_EQ(rows->field(1).AsInt(), 10);
   // A second run fails on the existing tables and changes nothing.
   EXPECT_FALSE(CreateServerPharmacy(*server, SchemaOptions()).ok());
   EXPECT_TRUE(server->Execute("DROP SCHEMA " + schema + " CASCADE").ok());
