@@ -19,6 +19,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       out->options.full_update = true;
     } else if (arg == "--start") {
       out->options.start = true;
+    } else if (arg == "--timings") {
+      if (i + 1 >= argc) {
+        *error = "--timings needs a file name.";
+        return false;
+      }
+      out->timings_file = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       out->help = true;
     } else {
@@ -30,11 +36,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
 }
 
 std::string Usage() {
-  return "Usage: 약품자료갱신 [--console] [--yes | --no] [--full] [--start]\n"
+  return "Usage: 약품자료갱신 [--console] [--yes | --no] [--full] [--start] [--timings FILE]\n"
          "  --console  run in the terminal even when a display is present\n"
          "  --yes      answer Yes to every question (--no: answer No)\n"
          "  --full     tick 전체약가갱신 (full price update) once the update window is ready\n"
          "  --start    press start as soon as the update window is ready\n"
+         "  --timings FILE  write the time, rows and memory of each phase to FILE\n"
          "Exit status: 0 updated, 2 ended by the user without an update, 1 failure.\n"
          "Drive C: is the folder named by TARNEXA_DRIVE_C; other drives by TARNEXA_DRIVE_<LETTER>.\n";
 }

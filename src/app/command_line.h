@@ -9,6 +9,7 @@ namespace app {
 struct CommandLine {
   bool console = false;  // --console: run in the terminal even when a display is present
   bool help = false;
+  std::string timings_file;  // --timings FILE: write the phase timings there (benchmarks)
   startup::RunOptions options;
 };
 

@@ -29,12 +29,26 @@ bool DisplayPresent() {
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-int Run(startup::Program& program) {
+void PrintSummary(const update::RunSummary& summary) {
+  if (!summary.completed) return;
+  std::printf("약가 마스터 %lld건 기록, 상품 %lld건 수정, %lld건 추가\n",
+              static_cast<long long>(summary.master_rows),
+              static_cast<long long>(summary.products_updated),
+              static_cast<long long>(summary.products_added));
+}
+
+int Run(startup::Program& program, const std::string& timings_file) {
+  int status;
   try {
-    return startup::Main(program);
+    status = startup::Main(program);
   } catch (const startup::ProgramEnd& end) {
-    return end.status;
+    status = end.status;
   }
+  PrintSummary(program.summary);
+  if (!timings_file.empty() && !program.timings.WriteTable(timings_file)) {
+    std::fprintf(stderr, "Cannot write the timings to %s\n", timings_file.c_str());
+  }
+  return status;
 }
 
 }  // namespace
@@ -63,10 +77,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ui::QtUi qt_ui(program.options);
     program.ui = &qt_ui;
-    return Run(program);
+    return Run(program, line.timings_file);
   }
 #endif
   ui::ConsoleUi console_ui(program.options);
   program.ui = &console_ui;
-  return Run(program);
+  return Run(program, line.timings_file);
 }

@@ -240,6 +240,10 @@ Status OpenHandle(const std::string& file, const std::string& name, int flags,
     return Status::Error(rc, message + ": " + name, kSource);
   }
   sqlite3_extended_result_codes(handle, 1);
+  // A double-quoted name that matches no column must be an error, not a text literal: every
+  // identifier is quoted, and a missing column has to fail as it does on the other engines.
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
   *out = std::make_unique<SqliteDatabase>(handle, name);
   return Status::Ok();

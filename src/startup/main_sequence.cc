@@ -55,7 +55,8 @@ void Tell(Program& program, const std::string& text, ui::Icon icon, const std::s
 
 [[noreturn]] void End(int status) { throw ProgramEnd{status}; }
 
-// The sequence from step 3 on. The wait window lives in `wait` so that every way out unloads it.
+// The sequence from step 3 on. The wait window lives in the program so that every way out,
+// including the failure tails of the database procedures, unloads it.
 class Sequence {
  public:
   explicit Sequence(Program& program) : program_(program) {}
@@ -82,28 +83,30 @@ class Sequence {
       End(kExitCancelled);
     }
     StopSuitePrograms();
-    wait_ = program_.ui->ShowWaitWindow("데이타를 연결하고 있습니다. 잠시만 기다려 주십시요.");
+    program_.wait_window = program_.ui->ShowWaitWindow("데이타를 연결하고 있습니다. 잠시만 기다려 주십시요.");
     program_.maker_name = "(주)타르네시스템" + std::string(11, ' ');  // 20 characters
     CheckTimeFormat();
     CheckDateFormat();
 
-    wait_->SetText("환경설정을 체크중입니다. 잠시만 기다려 주십시요");
+    program_.wait_window->SetText("환경설정을 체크중입니다. 잠시만 기다려 주십시요");
     config::Setting_Config(program_);
 
-    wait_->SetText("약가 갱신 화일을 체크중입니다. 잠시만 기다려 주십시요");
+    program_.wait_window->SetText("약가 갱신 화일을 체크중입니다. 잠시만 기다려 주십시요");
     std::string folder = UpdateFileFolder();
 
-    wait_->SetText("약가 데이터 준비중입니다. 잠시만 기다려 주십시요");
+    program_.wait_window->SetText("약가 데이터 준비중입니다. 잠시만 기다려 주십시요");
+    program_.timings.Start("staging");
     if (StagePriceFile(program_, folder) == StagingResult::kNoDeliveredFile) {
       Tell(program_, "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요",
            ui::Icon::kCritical, "약가 갱신");
       End(kExitFailure);
     }
 
-    wait_->SetText("메인데이타 연결중입니다. 잠시만 기다려 주십시요");
+    program_.wait_window->SetText("메인데이타 연결중입니다. 잠시만 기다려 주십시요");
     database::OpenDatabases(program_);  // server connection, or main and temporary databases
+    program_.timings.Stop();
 
-    wait_.reset();
+    program_.wait_window.reset();
     update::frm보험약품갱신 window(program_);
     window.Show();  // an update that runs to its success ends the program from inside
     return kExitCancelled;
@@ -158,7 +161,7 @@ class Sequence {
   // The error handler of the sequence. The suite's shared support component, which takes the
   // record in server mode, is not available here: both modes write to the program's Error.LOG.
   int Failed(const Failure& failure) {
-    wait_.reset();
+    program_.wait_window.reset();
     if (!WriteErrorLog(program_, program_.program_folder, "ModMain:Main", failure)) {
       Tell(program_, "에러핸들오류로 인하여 프로그램을 종료합니다.[ModMain:Main]",
            ui::Icon::kCritical, "에러핸들오류");
@@ -167,7 +170,6 @@ class Sequence {
   }
 
   Program& program_;
-  std::unique_ptr<ui::WaitWindow> wait_;
 };
 
 }  // namespace
@@ -181,6 +183,7 @@ int Main(Program& program) {
   try {
     return Sequence(program).Run();
   } catch (const ProgramEnd& end) {
+    program.wait_window.reset();
     return end.status;
   }
 }

@@ -7,6 +7,8 @@
 #include "database/handles.h"
 #include "platform/clock.h"
 #include "platform/drive_map.h"
+#include "startup/phase_timings.h"
+#include "update/run_summary.h"
 #include "ui/ui.h"
 
 namespace startup {
@@ -36,6 +38,10 @@ struct Program {
   // The wait-message window while start-up shows it (filled by Main); a failure that ends the
   // program during start-up resets it to unload the window.
   std::unique_ptr<ui::WaitWindow> wait_window;
+
+  // What the update run changed, and how long its phases took.
+  update::RunSummary summary;
+  PhaseTimings timings;
 
   std::string Host(const std::string& windows_path) const { return drives.ToHost(windows_path); }
 };

@@ -57,7 +57,9 @@ int BulkReplace(frm보험약품갱신& window) {
   }
   window.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요");
   int64_t rows = 0;
+  program.timings.Start("master refresh");
   s = ReplaceMaster(window, temp.db(), master, temp.Table("DBF임시심평원약"), &rows);
+  program.timings.Stop(rows);
   if (!s.ok()) {
     ShowRuntimeError(window, s);
     return startup::kExitFailure;

@@ -177,6 +177,7 @@ int IncrementalMerge(frm보험약품갱신& window) {
     program.data.temp_db = std::make_unique<database::TempDatabase>(std::move(delivered));
   }
   window.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요");
+  program.timings.Start("master refresh");
   if (!window.full_update()) {
     // The master loses every row of the delivered notice; the merge brings them back.
     s = server.Execute("DELETE From " + server.dialect().Quote("DBF심평원약") + " where " +
@@ -188,6 +189,7 @@ int IncrementalMerge(frm보험약품갱신& window) {
     Merge merge(window, server, program.data.temp_db->db(), previous);
     s = merge.Run(&rows);
   }
+  program.timings.Stop(rows);
   window.summary().master_rows = rows;
   if (!s.ok()) {
     ShowRuntimeError(window, s);

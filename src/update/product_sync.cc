@@ -1,5 +1,6 @@
 #include "update/product_sync.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -90,6 +91,7 @@ int ProductSync::RunSelection() {
   notice_ = window_.notice_date();
   today_ = TodayYmd(program_);
   bool all = window_.full_update();
+  program_.timings.Start("synchronisation");
   SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), all, previous_, notice_);
   db::Status s = selection.Open();
   if (!s.ok()) {
@@ -118,6 +120,7 @@ int ProductSync::RunSelection() {
   if (!Check(s)) return exit_;
   int result = RunLoop(selection, statements);
   if (result >= 0) return result;
+  program_.timings.Stop(total_);
   return Complete();
 }
 
@@ -163,7 +166,11 @@ bool ProductSync::Batch(int64_t counter) {
   if (embedded_ ? counter % kPauseEvery != 0 : counter % kServerBatchRows != 0) return true;
   db::Database& db = Db();
   if (!Check(db.Commit())) return false;
-  if (embedded_) program_.clock->SleepMs(kPauseMs);
+  if (embedded_) {
+    auto started = std::chrono::steady_clock::now();
+    program_.clock->SleepMs(kPauseMs);
+    program_.timings.AddPause(std::chrono::steady_clock::now() - started);
+  }
   return Check(db.Begin());
 }
 
@@ -340,6 +347,7 @@ void ProductSync::RepairAndEnd() {
 int ProductSync::Complete() {
   int percent = 100;
   window_.Progress(percent, "");
+  program_.timings.Start("record");
   std::string note = today_ + " " +
                      (window_.full_update() ? "전체약품 상품자료갱신" : "고시기준 상품자료갱신");
   db::Database& record_db = embedded_ ? *program_.data.main_db : *program_.data.main_connection;
@@ -353,6 +361,7 @@ int ProductSync::Complete() {
     // From here on the server ignores failures and goes on.
     record_db.Execute(sql, params);
   }
+  program_.timings.Stop(1);
   window_.view().SetBusyPointer(false);
   program_.ui->MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
                           ui::Icon::kInformation, "작업완료");

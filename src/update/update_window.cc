@@ -30,6 +30,8 @@ long long NowMs() {
 frm보험약품갱신::frm보험약품갱신(startup::Program& program) : program_(program) {}
 frm보험약품갱신::~frm보험약품갱신() = default;
 
+RunSummary& frm보험약품갱신::summary() { return program_.summary; }
+
 void frm보험약품갱신::Show() {
   view_ = program_.ui->CreateUpdateWindow(*this);
   Load();

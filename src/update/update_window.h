@@ -41,7 +41,7 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents {
   const std::string& notice_date() const { return notice_date_; }    // 고시적용일 of the file
   bool full_update() const { return view_->full_update_checked(); }  // chk전체
   // What the update run changed; main prints it after an unattended run.
-  RunSummary& summary() { return summary_; }
+  RunSummary& summary();  // kept in the program, for the summary line
 
   // Sets a status label and repaints, at most about 30 times a second for the row loops
   // (`throttled`); untimed calls always repaint.
@@ -63,7 +63,6 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents {
   std::string notice_date_;
   long long last_repaint_ms_ = -1000;
   long long last_events_ms_ = -1000;
-  RunSummary summary_;
 };
 
 }  // namespace update
