@@ -23,10 +23,6 @@ namespace {
 // Rows merged per server transaction. Each row's delete and insert always commit together.
 constexpr int kRowsPerTransaction = 200;
 
-int Percent(int64_t part, int64_t total) {
-  return static_cast<int>(std::nearbyint(static_cast<double>(part) / total * 100.0));
-}
-
 // One delivered row as the merge writes it: text columns empty when NULL, the prices and the claim
 // size 0, and the dates and 차액제외 NULL (they cannot be written as empty text).
 std::vector<db::Value> InsertValues(const db::Recordset& rs, bool full_update) {

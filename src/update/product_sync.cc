@@ -23,10 +23,6 @@ constexpr int kPauseEvery = 300;
 constexpr int kPauseMs = 300;
 constexpr int kServerBatchRows = 500;
 
-int Percent(int64_t part, int64_t total) {
-  return static_cast<int>(std::nearbyint(static_cast<double>(part) / total * 100.0));
-}
-
 // What the embedded mode's failure handler decided.
 enum class Decision { kContinue, kStop };
 
@@ -71,6 +67,7 @@ class ProductSync {
   std::string notice_;
   std::string today_;
   int64_t total_ = 0;
+  int64_t counter_ = 1;  // number of the row being processed, from 1
   int64_t next_code_ = 1;
   std::string previous_standard_;
   int exit_ = startup::kExitFailure;
@@ -128,7 +125,7 @@ int ProductSync::RunSelection() {
 int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
   db::Database& db = Db();
   if (!Check(db.Begin())) return exit_;
-  int64_t counter = 1;
+  counter_ = 1;
   int shown_percent = -1;
   for (;;) {
     bool has_row = false;
@@ -140,20 +137,20 @@ int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
     }
     if (!has_row) break;
     const db::Recordset& rs = selection.current();
-    if (counter == 1) columns_ = SelectionColumns::Find(rs);
+    if (counter_ == 1) columns_ = SelectionColumns::Find(rs);
     current_row_ = &rs;
     if (!ProcessRow(rs, statements)) {
       if (db.in_transaction()) db.Commit();
       return exit_;
     }
-    int percent = Percent(counter, total_);
+    int percent = Percent(counter_, total_);
     if (percent != shown_percent) {
       shown_percent = percent;
       window_.Progress(percent, "");
     }
-    ++counter;
+    ++counter_;
     window_.DoEvents();
-    if (!Batch(counter)) return exit_;
+    if (!Batch(counter_)) return exit_;
   }
   current_row_ = nullptr;
   if (db.in_transaction() && !Check(db.Commit())) return exit_;
@@ -175,7 +172,7 @@ bool ProductSync::Batch(int64_t counter) {
 }
 
 void ProductSync::ShowRowProgress(const PriceRow& row) {
-  std::string counts = std::to_string(total_) + " / ";
+  std::string counts = std::to_string(total_) + " / " + std::to_string(counter_) + "건 진행중.";
   if (embedded_) {
     window_.SetMessage(row.name + " - " + row.agency_code, /*throttled=*/true);
     window_.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 총건수 ☞" + counts, true);

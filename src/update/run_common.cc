@@ -1,5 +1,6 @@
 #include "update/run_common.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -63,6 +64,10 @@ void ShowRuntimeError(frm보험약품갱신& window, const db::Status& status) {
   window.program().ui->MessageBox("런타임 오류 '" + std::to_string(status.number()) + "':\r\n\r\n" +
                                       status.description(),
                                   ui::Buttons::kOk, ui::Icon::kCritical, "");
+}
+
+int Percent(int64_t part, int64_t total) {
+  return static_cast<int>(std::nearbyint(static_cast<double>(part) / total * 100.0));
 }
 
 std::string TodayYmd(const startup::Program& program) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "db/database.h"
@@ -35,6 +36,9 @@ void ShowMissingUpdateFile(frm보험약품갱신& window);
 
 // The generic run-time error box of a failure before the procedure's own handler is armed.
 void ShowRuntimeError(frm보험약품갱신& window, const db::Status& status);
+
+// part ÷ total × 100 as a whole percentage, halves to even.
+int Percent(int64_t part, int64_t total);
 
 // Today's date as YYYYMMDD text.
 std::string TodayYmd(const startup::Program& program);

@@ -43,7 +43,6 @@ void ConsoleUpdateWindow::DrawProgress(int percent, const std::string& caption) 
       std::chrono::steady_clock::now() - last_redraw_ >= kRedrawInterval) {
     Redraw();
   }
-  if (percent >= 100) EndProgressLine();
 }
 
 void ConsoleUpdateWindow::Repaint() {
