@@ -94,7 +94,9 @@ void DriveRows(UpdateWindowView& view) {
     view.DrawProgress(row / 10, "");
     view.Repaint();
   }
-  view.SetMessage("끝");
+  // Rows go on at 100 % (the percentage is rounded); they still belong to the run.
+  view.SetMessage("약품1001");
+  view.DrawProgress(100, "");
 }
 
 TEST(ConsoleUpdateWindow, ProgressPrintsOnlyItsFinalStateWhenNotATerminal) {
@@ -109,8 +111,7 @@ TEST(ConsoleUpdateWindow, ProgressPrintsOnlyItsFinalStateWhenNotATerminal) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "== TX60  20240101 일자 보험약품 갱신 ==\n"
             "약가갱신 작업을 시작합니다.\n"
-            "약품1000  총건수 ☞1000 / 1000건 진행중.  100%\n"
-            "끝\n");
+            "약품1001  총건수 ☞1000 / 1000건 진행중.  100%\n");
 }
 
 TEST(ConsoleUpdateWindow, ProgressIsOneRedrawnLineOnATerminal) {
@@ -122,12 +123,12 @@ TEST(ConsoleUpdateWindow, ProgressIsOneRedrawnLineOnATerminal) {
     DriveRows(*view);
   }
   std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("\r약품1000  총건수 ☞1000 / 1000건 진행중.  100%\x1b[K\n끝\n"),
+  EXPECT_NE(out.find("\r약품1001  총건수 ☞1000 / 1000건 진행중.  100%\x1b[K\n"),
             std::string::npos);
   // Every row repainted in place: no line ends between the first and the last row.
   const size_t first = out.find("\r약품1");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(out.find('\n', first), out.find("\n끝"));
+  EXPECT_EQ(out.find('\n', first), out.size() - 1);
 }
 
 TEST(ConsoleUpdateWindow, MessageBoxEndsAnOpenProgressLine) {
