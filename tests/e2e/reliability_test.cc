@@ -1,0 +1,135 @@
+// Runs killed with SIGKILL at chosen moments: the pharmacy must come out whole, and a second run
+// must finish the work.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/engines.h"
+#include "e2e/program_run.h"
+
+namespace e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr char kSuccess[] = "약가갱신 작업을 성공적으로 수행하였습니다.";
+constexpr char kSyncStarts[] = "약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요";
+constexpr char kMasterRefresh[] = "심평원약가 마스터를 수정중입니다";
+
+// Every column the synchronisation writes, without the codes of added products (which depend on
+// when a run was interrupted), sorted.
+constexpr char kProductValues[] =
+    "\"표준코드\", \"상품명\", \"제조회사\", \"취급단위\", \"성분코드\", \"연합회코드\", "
+    "\"기준일자1\", \"기준일자2\", \"약가1\", \"약가2\", \"복용구분\", \"약품구분\", \"코드구분\", "
+    "\"급여구분\", \"바코드2\", \"바코드구분\", \"DUR여부\", \"제한연령\", \"연령구분\", "
+    "\"저가약대체\", \"임의조제\", \"차액제외\", \"정리명\", \"청구규격\", \"사용구분\"";
+
+std::vector<std::string> SortedValues(db::Database& database, const std::string& table) {
+  std::vector<std::string> rows =
+      Rows(database, std::string("SELECT ") + kProductValues + " FROM \"" + table + "\"");
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The demo pharmacy and list: 3,016 rows, whose synchronisation takes about three seconds because
+// of the pause every 300 rows. A run killed a second into it and run again ends like a run that
+// was never interrupted.
+TEST(ReliabilityTest, KilledSynchronisationCompletesOnTheNextRun) {
+  ProgramTree whole(nullptr, {"--demo"});
+  whole.DeliverFixture("price-demo.MDB");
+  const RunResult reference = whole.RunUpdate(/*full=*/false);
+  ASSERT_EQ(reference.exit_status, 0) << reference.err;
+
+  ProgramTree killed(nullptr, {"--demo"});
+  killed.DeliverFixture("price-demo.MDB");
+  const RunResult first = killed.RunUpdate(false, KillPlan{kSyncStarts, milliseconds(1000)});
+  ASSERT_TRUE(first.killed);
+  ASSERT_EQ(first.signal, SIGKILL);
+  ASSERT_EQ(first.err.find(kSuccess), std::string::npos) << "the run ended before the kill";
+  EXPECT_TRUE(Rows(*killed.OpenMain(), "SELECT * FROM \"갱신정보\"").empty());
+
+  killed.DeliverFixture("price-demo.MDB");  // the first run moved it into the update-file folder
+  const RunResult second = killed.RunUpdate(false);
+  ASSERT_EQ(second.exit_status, 0) << second.err;
+  EXPECT_NE(second.err.find(kSuccess), std::string::npos);
+
+  EXPECT_EQ(SortedValues(*killed.OpenProducts(), "상품"), SortedValues(*whole.OpenProducts(), "상품"));
+  EXPECT_EQ(SortedValues(*killed.OpenMain(), "사용약품"), SortedValues(*whole.OpenMain(), "사용약품"));
+  EXPECT_EQ(Rows(*killed.OpenProducts(), "SELECT COUNT(*) FROM \"상품\""),
+            Rows(*whole.OpenProducts(), "SELECT COUNT(*) FROM \"상품\""));
+}
+
+// A count and sums over the master that tell a whole list from a part of it.
+std::vector<std::string> Digest(db::Database& database, const std::string& table) {
+  return Rows(database, "SELECT COUNT(*), TOTAL(\"상한가\"), TOTAL(LENGTH(\"약품명\")), "
+                        "MIN(\"코드\"), MAX(\"코드\") FROM \"" + table + "\"");
+}
+
+class MasterKillTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new std::string(std::filesystem::temp_directory_path() /
+                              ("tx-e2e-list-" + std::to_string(getpid())));
+    std::filesystem::create_directories(*folder_);
+    const RunResult made =
+        RunTool(TX_GENERATE_BINARY, {"--rows", "200000", "--seed", "7", List()});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(*folder_);
+    delete folder_;
+  }
+  static std::string List() { return *folder_ + "/price-200k.db"; }
+  static std::string* folder_;
+};
+std::string* MasterKillTest::folder_ = nullptr;
+
+// Killed at a few moments of the refresh of a large master, the master is either the old one or
+// the delivered list, never empty or partial.
+TEST_F(MasterKillTest, KilledRefreshLeavesTheMasterWhole) {
+  std::unique_ptr<db::Database> list;
+  ASSERT_TRUE(db::OpenSqlite(List(), false, &list).ok());
+  const std::vector<std::string> delivered = Digest(*list, "DBF심평원약");
+  list.reset();
+
+  bool saw_old = false;
+  for (int delay : {0, 300, 700, 1500}) {
+    SCOPED_TRACE("killed " + std::to_string(delay) + " ms into the refresh");
+    ProgramTree program;
+    auto refer = program.OpenProducts();
+    ASSERT_TRUE(refer
+                    ->Execute("INSERT INTO \"DBF심평원약가\" (\"코드\", \"약품명\", \"상한가\", "
+                              "\"고시적용일\") VALUES ('OLD1', '옛약', 10, 20241201), "
+                              "('OLD2', '옛약품', 20.5, 20241201)")
+                    .ok());
+    const std::vector<std::string> old = Digest(*refer, "DBF심평원약가");
+    refer.reset();
+    program.DeliverFile(List());
+
+    const RunResult run = program.RunUpdate(true, KillPlan{kMasterRefresh, milliseconds(delay)});
+    ASSERT_TRUE(run.killed) << run.err;
+    ASSERT_NE(run.err.find(kMasterRefresh), std::string::npos);
+
+    refer = program.OpenProducts();
+    EXPECT_EQ(Rows(*refer, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    const std::vector<std::string> now = Digest(*refer, "DBF심평원약가");
+    if (now == old) {
+      saw_old = true;
+    } else {
+      EXPECT_EQ(now, delivered) << "the master is neither the old one nor the delivered list";
+    }
+  }
+  EXPECT_TRUE(saw_old) << "no kill landed before the refresh was committed";
+}
+
+}  // namespace
+}  // namespace e2e
