@@ -11,6 +11,14 @@ unset DISPLAY WAYLAND_DISPLAY
 echo "== tests"
 scripts/with-postgres.sh ctest --test-dir build --output-on-failure -j2
 
+# As root, permission bits stop nothing: the tests of folders without rights skip themselves
+# above, so they run once more as an unprivileged user.
+if [ "$(id -u)" -eq 0 ] && command -v runuser > /dev/null; then
+  echo "== tests of folders without rights, as nobody"
+  (cd /tmp && runuser -u nobody -- "$OLDPWD/build/tests/platform/platform_test" --gtest_filter='*FailedWriteLeavesFileWhole*' \
+    && runuser -u nobody -- "$OLDPWD/build/tests/database/database_test" --gtest_filter='*WithoutRights*')
+fi
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTX_SANITIZE=ON > /dev/null
 cmake --build build-asan -j"$(nproc)"
