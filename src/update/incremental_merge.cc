@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/engines.h"
@@ -20,48 +21,95 @@ namespace update {
 
 namespace {
 
-// Rows merged per server transaction. Each row's delete and insert always commit together.
-constexpr int kRowsPerTransaction = 200;
+bool one_by_one = false;
+
+// Delivered rows sent per INSERT statement into the work table (SQL Server takes at most 2100
+// parameters per statement).
+int RowsPerInsert(const db::Dialect& d) {
+  return d.name() == "SQL Server" ? 2000 / (std::size(kMasterColumns) + 1) : 1000;
+}
+
+bool IsNumberColumn(const std::string& name) {
+  return name == "적용시작일" || name == "적용종료일" || name == "고시적용일" || name == "차액제외";
+}
+
+// A number column's value as the master stores it: delivered text becomes a number, empty text
+// NULL.
+db::Value AsNumber(const db::Value& v) {
+  if (!v.is_text()) return v;
+  const std::string& text = *v.if_text();
+  if (text.find_first_not_of(' ') == std::string::npos) return db::Value();
+  if (text.find_first_not_of("0123456789") == std::string::npos) return db::Value(v.AsInt());
+  return db::Value(v.AsDouble());
+}
 
 // One delivered row as the merge writes it: text columns empty when NULL, the prices and the claim
-// size 0, and the dates and 차액제외 NULL (they cannot be written as empty text).
-std::vector<db::Value> InsertValues(const db::Recordset& rs, bool full_update) {
-  std::vector<db::Value> values;
-  values.reserve(std::size(kMasterColumns));
+// size 0 when NULL, and the dates and 차액제외 NULL when empty (they cannot be written as empty
+// text).
+void AppendInsertValues(const db::Recordset& rs, bool full_update, std::vector<db::Value>* values) {
   for (const char* column : kMasterColumns) {
     const std::string name = column;
     const db::Value& v = rs.field(name);
-    if (name == "적용시작일" || name == "적용종료일" || name == "고시적용일" || name == "차액제외") {
-      values.push_back(v);
+    if (IsNumberColumn(name)) {
+      values->push_back(AsNumber(v));
     } else if (name == "상한가" || name == "저가가산금" || name == "청구규격") {
-      values.push_back(v.is_null() ? db::Value(0) : v);
+      db::Value number = AsNumber(v);
+      if (number.is_null()) number = db::Value(0);
+      values->push_back(std::move(number));
     } else if (name == "업소명" && !full_update) {
-      values.push_back(CleanText(v.AsText()));
+      values->push_back(CleanText(v.AsText()));
     } else {
-      values.push_back(v.AsText());
+      values->push_back(v.AsText());
     }
   }
-  return values;
 }
 
+// Merges the chosen delivered rows as one set, with the result of merging them one by one in
+// selection order (for each row: delete the master rows of its standard code that start on or
+// after its start, then insert it):
+//  - per standard code, the master rows that start on or after the code's earliest delivered
+//    start are replaced; earlier periods and rows without a start stay;
+//  - of delivered rows tying on code and start only the last in selection order is kept;
+//  - delivered rows without a start delete nothing and are all kept.
+// The rows are loaded into a temporary work table in large batches; the delete and the insert
+// then run as two statements. Everything runs in one transaction with the notice delete before
+// it, so a failure or a kill leaves the old master whole.
 class Merge {
  public:
   Merge(frm보험약품갱신& window, db::Database& server, db::Database& delivered, double previous)
-      : window_(window), server_(server), delivered_(delivered), previous_(previous) {}
+      : window_(window),
+        server_(server),
+        delivered_(delivered),
+        previous_(previous),
+        master_(server.dialect().Quote("DBF심평원약")),
+        work_(server.dialect().name() == "SQL Server" ? server.dialect().Quote("#갱신행")
+                                                      : server.dialect().Quote("갱신행")) {}
+  ~Merge();
 
-  // Merges the chosen delivered rows; `rows` counts the rows written.
+  // Merges the chosen delivered rows; `rows` counts the delivered rows merged.
   db::Status Run(int64_t* rows);
 
  private:
   db::Status Select(std::unique_ptr<db::Recordset>* rs, int64_t* count);
-  db::Status MergeRow(const db::Recordset& rs);
+  db::Status CreateWorkTable();
+  db::Status Load(db::Recordset& rs, int64_t count, int64_t* rows);
+  db::Status Flush(std::vector<db::Value>* values, int rows);
+  db::Status Apply();
+  // The reference procedure: per row, in selection order, delete the master rows of its code that
+  // start on or after its start, then insert it; each pair in a transaction of its own.
+  db::Status RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows);
 
   frm보험약품갱신& window_;
   db::Database& server_;
   db::Database& delivered_;
   double previous_;
-  std::unique_ptr<db::Statement> delete_, insert_;
+  std::string master_, work_, columns_;
+  bool created_ = false;
 };
+
+Merge::~Merge() {
+  if (created_) server_.Execute("DROP TABLE " + work_);
+}
 
 db::Status Merge::Select(std::unique_ptr<db::Recordset>* rs, int64_t* count) {
   const db::Dialect& d = delivered_.dialect();
@@ -83,40 +131,47 @@ db::Status Merge::Select(std::unique_ptr<db::Recordset>* rs, int64_t* count) {
   return delivered_.Query("SELECT d.*" + from + " Order By " + order, params, rs);
 }
 
-db::Status Merge::MergeRow(const db::Recordset& rs) {
-  db::Status s = delete_->Execute({rs.field("표준코드").AsText(), rs.field("적용시작일")});
-  if (s.ok()) s = insert_->Execute(InsertValues(rs, window_.full_update()));
+// The work table: the master's columns and types, plus the row's place in the selection.
+db::Status Merge::CreateWorkTable() {
+  const db::Dialect& d = server_.dialect();
+  const std::string sequence = d.Quote("순번");
+  std::string create;
+  if (d.name() == "SQL Server") {
+    create = "SELECT TOP 0 " + columns_ + ", CAST(0 AS BIGINT) AS " + sequence + " INTO " + work_ +
+             " FROM " + master_;
+  } else {
+    server_.Execute("DROP TABLE IF EXISTS " + work_);
+    create = "CREATE TEMP TABLE " + work_ + " AS SELECT " + columns_ + ", CAST(0 AS BIGINT) AS " +
+             sequence + " FROM " + master_ + " WHERE 1 = 0";
+  }
+  db::Status s = server_.Execute(create);
+  if (s.ok()) created_ = true;
   return s;
 }
 
-db::Status Merge::Run(int64_t* rows) {
-  const db::Dialect& d = server_.dialect();
-  const std::string master = d.Quote("DBF심평원약");
-  std::string columns, marks;
-  for (const char* column : kMasterColumns) {
-    columns += (columns.empty() ? "" : ", ") + d.Quote(column);
-    marks += marks.empty() ? "?" : ", ?";
-  }
-  db::Status s = server_.Prepare("Delete From " + master + " Where " + d.Quote("표준코드") +
-                                     " = ? And " + d.Quote("적용시작일") + " >= ?",
-                                 &delete_);
-  if (s.ok()) {
-    s = server_.Prepare("INSERT INTO " + master + " (" + columns + ") VALUES (" + marks + ")",
-                        &insert_);
-  }
-  if (!s.ok()) return s;
+db::Status Merge::Flush(std::vector<db::Value>* values, int rows) {
+  if (rows == 0) return db::Status::Ok();
+  std::string one = "(?";
+  for (size_t i = 0; i < std::size(kMasterColumns); ++i) one += ", ?";
+  one += ")";
+  std::string sql = "INSERT INTO " + work_ + " (" + columns_ + ", " +
+                    server_.dialect().Quote("순번") + ") VALUES " + one;
+  for (int i = 1; i < rows; ++i) sql += ", " + one;
+  db::Status s = server_.Execute(sql, *values);
+  values->clear();
+  return s;
+}
 
-  std::unique_ptr<db::Recordset> rs;
-  int64_t count = 0;
-  s = Select(&rs, &count);
-  if (!s.ok()) return s;
-  if (count > 0) {
-    int percent = Percent(1, count);
-    window_.Progress(percent, "");
-  }
+// Reads the delivered rows into the work table, showing the preparation progress per row.
+db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
+  const int per_insert = RowsPerInsert(server_.dialect());
+  std::vector<db::Value> values;
+  values.reserve(per_insert * (std::size(kMasterColumns) + 1));
+  int pending = 0;
   int shown = -1;
   int64_t position = 0;
-  while (!rs->eof()) {
+  db::Status s;
+  while (!rs.eof()) {
     window_.SetMessage("약가 갱신 준비 작업 중입니다.     ---       " + std::to_string(count) +
                            "/" + std::to_string(position),
                        /*throttled=*/true);
@@ -125,27 +180,113 @@ db::Status Merge::Run(int64_t* rows) {
       shown = percent;
       window_.Progress(percent, "");
     }
-    if (!server_.in_transaction() && !(s = server_.Begin()).ok()) return s;
-    s = MergeRow(*rs);
+    AppendInsertValues(rs, window_.full_update(), &values);
+    values.emplace_back(position);
+    ++position;
+    if (++pending == per_insert) {
+      if (!(s = Flush(&values, pending)).ok()) return s;
+      pending = 0;
+    }
+    window_.DoEvents();
+    if (!(s = rs.MoveNext()).ok()) return s;
+  }
+  *rows = position;
+  return Flush(&values, pending);
+}
+
+db::Status Merge::Apply() {
+  const db::Dialect& d = server_.dialect();
+  auto q = [&d](const std::string& name) { return d.Quote(name); };
+  const std::string code = q("표준코드"), start = q("적용시작일"), sequence = q("순번");
+  db::Status s = server_.Execute("DELETE FROM " + master_ + " WHERE EXISTS (SELECT 1 FROM " +
+                                 work_ + " AS w WHERE w." + code + " = " + master_ + "." + code +
+                                 " AND w." + start + " <= " + master_ + "." + start + ")");
+  if (!s.ok()) return s;
+  std::string selected;
+  for (const char* column : kMasterColumns) {
+    selected += (selected.empty() ? "w." : ", w.") + q(column);
+  }
+  return server_.Execute("INSERT INTO " + master_ + " (" + columns_ + ") SELECT " + selected +
+                         " FROM " + work_ + " AS w WHERE w." + start +
+                         " IS NULL OR NOT EXISTS (SELECT 1 FROM " + work_ + " AS later WHERE later." +
+                         code + " = w." + code + " AND later." + start + " = w." + start +
+                         " AND later." + sequence + " > w." + sequence + ") ORDER BY w." + sequence);
+}
+
+db::Status Merge::RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows) {
+  const db::Dialect& d = server_.dialect();
+  std::unique_ptr<db::Statement> erase, insert;
+  db::Status s = server_.Prepare("Delete From " + master_ + " Where " + d.Quote("표준코드") +
+                                     " = ? And " + d.Quote("적용시작일") + " >= ?",
+                                 &erase);
+  std::string marks = "?";
+  for (size_t i = 1; i < std::size(kMasterColumns); ++i) marks += ", ?";
+  if (s.ok()) {
+    s = server_.Prepare("INSERT INTO " + master_ + " (" + columns_ + ") VALUES (" + marks + ")",
+                        &insert);
+  }
+  for (int64_t position = 0; s.ok() && !rs.eof(); ++position) {
+    window_.SetMessage("약가 갱신 준비 작업 중입니다.     ---       " + std::to_string(count) +
+                           "/" + std::to_string(position),
+                       /*throttled=*/true);
+    std::vector<db::Value> values;
+    AppendInsertValues(rs, window_.full_update(), &values);
+    if (!(s = server_.Begin()).ok()) break;
+    s = erase->Execute({values[20], values[1]});
+    if (s.ok()) s = insert->Execute(values);
     if (!s.ok()) {
       server_.Rollback();
-      return s;
+      break;
     }
+    if (!(s = server_.Commit()).ok()) break;
     ++*rows;
-    ++position;
-    if (position % kRowsPerTransaction == 0 && !(s = server_.Commit()).ok()) return s;
-    window_.DoEvents();
-    s = rs->MoveNext();
-    if (!s.ok()) break;
-  }
-  if (server_.in_transaction()) {
-    db::Status c = server_.Commit();
-    if (s.ok()) s = c;
+    s = rs.MoveNext();
   }
   return s;
 }
 
+db::Status Merge::Run(int64_t* rows) {
+  for (const char* column : kMasterColumns) {
+    columns_ += (columns_.empty() ? "" : ", ") + server_.dialect().Quote(column);
+  }
+  std::unique_ptr<db::Recordset> rs;
+  int64_t count = 0;
+  db::Status s = Select(&rs, &count);
+  if (!s.ok()) return s;
+  if (count > 0) {
+    int percent = Percent(1, count);
+    window_.Progress(percent, "");
+  }
+  if (one_by_one) {
+    if (!window_.full_update()) {
+      s = server_.Execute("DELETE From " + master_ + " where " +
+                              server_.dialect().Quote("고시적용일") + " = ?",
+                          {NoticeAsNumber(window_.notice_date())});
+    }
+    return s.ok() ? RunRowByRow(*rs, count, rows) : s;
+  }
+  if (!(s = server_.Begin()).ok()) return s;
+  if (!window_.full_update()) {
+    // The master loses every row of the delivered notice; the merge brings them back.
+    s = server_.Execute("DELETE From " + master_ + " where " +
+                            server_.dialect().Quote("고시적용일") + " = ?",
+                        {NoticeAsNumber(window_.notice_date())});
+  }
+  if (s.ok()) s = CreateWorkTable();
+  if (s.ok()) s = Load(*rs, count, rows);
+  if (s.ok() && *rows > 0) s = Apply();
+  if (!s.ok()) {
+    server_.Rollback();
+    created_ = false;  // the table went with the rollback
+    return s;
+  }
+  return server_.Commit();
+}
+
 }  // namespace
+
+void SetServerWritesOneByOne(bool value) { one_by_one = value; }
+bool ServerWritesOneByOne() { return one_by_one; }
 
 int IncrementalMerge(frm보험약품갱신& window) {
   PrepareWindowForRun(window);
@@ -174,12 +315,6 @@ int IncrementalMerge(frm보험약품갱신& window) {
   }
   window.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요");
   program.timings.Start("master refresh");
-  if (!window.full_update()) {
-    // The master loses every row of the delivered notice; the merge brings them back.
-    s = server.Execute("DELETE From " + server.dialect().Quote("DBF심평원약") + " where " +
-                           server.dialect().Quote("고시적용일") + " = ?",
-                       {NoticeAsNumber(window.notice_date())});
-  }
   int64_t rows = 0;
   if (s.ok()) {
     Merge merge(window, server, program.data.temp_db->db(), previous);

@@ -9,6 +9,7 @@
 #include "records/cls상품.h"
 #include "startup/program.h"
 #include "startup/program_end.h"
+#include "update/incremental_merge.h"
 #include "update/price_row.h"
 #include "update/run_common.h"
 #include "update/sync_selection.h"
@@ -32,6 +33,7 @@ class ProductSync {
       : window_(window),
         program_(window.program()),
         embedded_(program_.settings.database_kind == 0),
+        batched_(!embedded_ && Db().dialect().name() == "PostgreSQL" && !ServerWritesOneByOne()),
         previous_(previous_notice_date) {}
 
   int Run();
@@ -63,6 +65,8 @@ class ProductSync {
   frm보험약품갱신& window_;
   startup::Program& program_;
   bool embedded_;
+  // PostgreSQL: the writes are collected and sent in large statements in one transaction.
+  bool batched_;
   double previous_;
   std::string notice_;
   std::string today_;
@@ -113,7 +117,7 @@ int ProductSync::RunSelection() {
   }
   next_code_ = db::Value(code).AsInt();
   SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
-  s = statements.Prepare();
+  s = statements.Prepare(batched_);
   if (!Check(s)) return exit_;
   int result = RunLoop(selection, statements);
   if (result >= 0) return result;
@@ -153,6 +157,9 @@ int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
     if (!Batch(counter_)) return exit_;
   }
   current_row_ = nullptr;
+  int64_t updated = 0;
+  if (!Check(statements.Finish(&updated))) return exit_;
+  summary_.products_updated += updated;
   if (db.in_transaction() && !Check(db.Commit())) return exit_;
   return -1;
 }
@@ -160,6 +167,7 @@ int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
 // Commits the running batch and opens the next: the embedded mode at every pause point (after
 // which it pauses), the server every few hundred rows.
 bool ProductSync::Batch(int64_t counter) {
+  if (batched_) return true;
   if (embedded_ ? counter % kPauseEvery != 0 : counter % kServerBatchRows != 0) return true;
   db::Database& db = Db();
   if (!Check(db.Commit())) return false;

@@ -1,5 +1,6 @@
 #include "update/sync_statements.h"
 
+#include <utility>
 #include <vector>
 
 namespace update {
@@ -22,7 +23,29 @@ const char* const kInsertColumns[] = {
     "DUR여부",  "제한연령", "연령구분", "저가약대체", "임의조제", "표준코드", "차액제외",
     "정리명",   "청구규격"};
 
+// Rows per multi-row statement of the batched mode: the columns times this stay below the
+// server's limit of 65535 parameters per statement.
+constexpr int kBatchRows = 1000;
+// Products held before their last values go to the work table.
+constexpr size_t kPendingProducts = 2000;
+
+// "(?, ?, …)" with `count` marks, repeated `rows` times and comma-joined.
+std::string ValueLists(size_t count, int rows) {
+  std::string one = "(?";
+  for (size_t i = 1; i < count; ++i) one += ", ?";
+  one += ")";
+  std::string all = one;
+  all.reserve(rows * (one.size() + 2));
+  for (int i = 1; i < rows; ++i) all += ", " + one;
+  return all;
+}
+
 }  // namespace
+
+SyncStatements::~SyncStatements() {
+  if (!work_created_) return;
+  for (const std::string& work : work_) database_.Execute("DROP TABLE IF EXISTS " + work);
+}
 
 std::string SyncStatements::UpdateSql(const std::string& table, bool set_standard_code) const {
   const db::Dialect& d = database_.dialect();
@@ -38,7 +61,9 @@ std::string SyncStatements::UpdateSql(const std::string& table, bool set_standar
   return sql + " Where " + d.Quote("상품코드") + " = ?";
 }
 
-db::Status SyncStatements::Prepare() {
+db::Status SyncStatements::Prepare(bool batched) {
+  batched_ = batched;
+  if (batched_) return CreateWorkTables();
   db::Status s = database_.Prepare(UpdateSql(products_, true), &update_products_);
   if (s.ok()) s = database_.Prepare(UpdateSql(products_, false), &update_products_keep_code_);
   if (s.ok()) s = database_.Prepare(UpdateSql(in_use_, true), &update_in_use_);
@@ -64,6 +89,10 @@ db::Status SyncStatements::Update(Target target, const PriceRow& r, bool set_sta
       r.discretionary};
   if (set_standard_code) p.push_back(r.standard_code);
   p.insert(p.end(), {r.difference_exclusion, r.short_name, r.claim_size, r.product_code});
+  if (batched_) {
+    if (affected != nullptr) *affected = 0;  // counted by Finish()
+    return Collect(target == Target::k사용약품 ? 1 : 0, std::move(p));
+  }
   db::Statement* statement = target == Target::k사용약품 ? update_in_use_.get()
                              : set_standard_code       ? update_products_.get()
                                                        : update_products_keep_code_.get();
@@ -82,7 +111,112 @@ db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
       "",            "",              r.benefit,       0,            0,
       r.dur,         r.age_limit,     r.age_class,     r.substitute, r.discretionary,
       r.standard_code, r.difference_exclusion, r.short_name, r.claim_size};
-  return insert_->Execute(p);
+  if (!batched_) return insert_->Execute(p);
+  inserts_.insert(inserts_.end(), p.begin(), p.end());
+  return ++insert_rows_ == kBatchRows ? FlushInserts() : db::Status::Ok();
+}
+
+// Work tables of the update columns (표준코드 included, as the server always sets it), the key,
+// the place of the last update and the number of updates.
+db::Status SyncStatements::CreateWorkTables() {
+  const db::Dialect& d = database_.dialect();
+  work_[0] = d.Quote("갱신상품");
+  work_[1] = d.Quote("갱신사용약품");
+  const std::string* tables[] = {&products_, &in_use_};
+  for (int target = 0; target < 2; ++target) {
+    std::string columns;
+    for (const char* column : kUpdateHead) columns += d.Quote(column) + ", ";
+    columns += d.Quote("표준코드") + ", ";
+    for (const char* column : kUpdateTail) columns += d.Quote(column) + ", ";
+    columns += d.Quote("상품코드");
+    database_.Execute("DROP TABLE IF EXISTS " + work_[target]);
+    db::Status s = database_.Execute(
+        "CREATE TEMP TABLE " + work_[target] + " AS SELECT " + columns + ", CAST(0 AS BIGINT) AS " +
+        d.Quote("순번") + ", CAST(0 AS BIGINT) AS " + d.Quote("횟수") + " FROM " + *tables[target] +
+        " WHERE 1 = 0");
+    if (!s.ok()) return s;
+    work_created_ = true;
+  }
+  return db::Status::Ok();
+}
+
+db::Status SyncStatements::Collect(int target, std::vector<db::Value> values) {
+  std::string key = values.back().AsText();
+  Pending& pending = pending_[target][key];
+  pending.values = std::move(values);
+  ++pending.hits;
+  pending.sequence = ++sequence_;
+  return pending_[target].size() >= kPendingProducts ? FlushUpdates(target) : db::Status::Ok();
+}
+
+db::Status SyncStatements::FlushUpdates(int target) {
+  std::map<std::string, Pending>& pending = pending_[target];
+  auto it = pending.begin();
+  while (it != pending.end()) {
+    std::vector<db::Value> params;
+    int rows = 0;
+    for (; it != pending.end() && rows < kBatchRows; ++it, ++rows) {
+      params.insert(params.end(), it->second.values.begin(), it->second.values.end());
+      params.push_back(it->second.sequence);
+      params.push_back(it->second.hits);
+    }
+    size_t per_row = params.size() / rows;
+    db::Status s = database_.Execute(
+        "INSERT INTO " + work_[target] + " VALUES " + ValueLists(per_row, rows), params);
+    if (!s.ok()) return s;
+  }
+  pending.clear();
+  return db::Status::Ok();
+}
+
+db::Status SyncStatements::FlushInserts() {
+  if (insert_rows_ == 0) return db::Status::Ok();
+  const db::Dialect& d = database_.dialect();
+  std::string columns;
+  for (const char* column : kInsertColumns) columns += (columns.empty() ? "" : ", ") + d.Quote(column);
+  db::Status s = database_.Execute("INSERT INTO " + products_ + " (" + columns + ") VALUES " +
+                                       ValueLists(std::size(kInsertColumns), insert_rows_),
+                                   inserts_);
+  inserts_.clear();
+  insert_rows_ = 0;
+  return s;
+}
+
+// Writes each product's last collected values; a key collected more than once keeps the values of
+// its latest update.
+db::Status SyncStatements::ApplyUpdates(int target, int64_t* hits) {
+  const db::Dialect& d = database_.dialect();
+  const std::string table = target == 0 ? products_ : in_use_;
+  const std::string key = d.Quote("상품코드");
+  std::unique_ptr<db::Recordset> rs;
+  db::Status s = database_.Query("SELECT COALESCE(SUM(w." + d.Quote("횟수") + "), 0) FROM " +
+                                     work_[target] + " AS w WHERE EXISTS (SELECT 1 FROM " + table +
+                                     " AS p WHERE p." + key + " = w." + key + ")",
+                                 &rs);
+  if (!s.ok()) return s;
+  *hits = rs->eof() ? 0 : rs->field(0).AsInt();
+  rs.reset();
+  std::string sets;
+  auto add = [&](const char* column) {
+    sets += (sets.empty() ? "" : ", ") + d.Quote(column) + " = w." + d.Quote(column);
+  };
+  for (const char* column : kUpdateHead) add(column);
+  add("표준코드");
+  for (const char* column : kUpdateTail) add(column);
+  return database_.Execute("UPDATE " + table + " AS p SET " + sets + " FROM (SELECT DISTINCT ON (" +
+                           key + ") * FROM " + work_[target] + " ORDER BY " + key + ", " +
+                           d.Quote("순번") + " DESC) AS w WHERE p." + key + " = w." + key);
+}
+
+db::Status SyncStatements::Finish(int64_t* products_updated) {
+  *products_updated = 0;
+  if (!batched_) return db::Status::Ok();
+  db::Status s = FlushInserts();
+  for (int target = 0; s.ok() && target < 2; ++target) s = FlushUpdates(target);
+  int64_t in_use_hits = 0;
+  if (s.ok()) s = ApplyUpdates(0, products_updated);
+  if (s.ok()) s = ApplyUpdates(1, &in_use_hits);
+  return s;
 }
 
 }  // namespace update

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "update/price_row.h"
@@ -16,7 +19,11 @@ class SyncStatements {
   SyncStatements(db::Database& database, std::string products, std::string in_use)
       : database_(database), products_(std::move(products)), in_use_(std::move(in_use)) {}
 
-  db::Status Prepare();
+  // With `batched` (PostgreSQL only), writes are collected and sent in large statements: each
+  // update of a product writes every column of the set, so only the last update per product and
+  // table has a lasting effect, and updates never touch the products the run adds. The final
+  // tables are those of executing every statement in turn. Finish() applies what was collected.
+  db::Status Prepare(bool batched = false);
 
   // The cascade update of one product row, keyed by the joined 상품코드. `set_standard_code` adds
   // the 표준코드 clause; `barcode_as_text` writes 바코드2 as the text "0" instead of the number.
@@ -25,13 +32,39 @@ class SyncStatements {
   // A new product with code `code`; `today` is YYYYMMDD.
   db::Status Insert(const PriceRow& row, const std::string& code, const std::string& today);
 
+  // Batched mode: sends what is left and applies the updates; `products_updated` receives the
+  // number of update statements that would have changed a row of 상품.
+  db::Status Finish(int64_t* products_updated);
+
+  ~SyncStatements();
+
  private:
+  // The last values for one product of one table, and how many updates it received.
+  struct Pending {
+    std::vector<db::Value> values;
+    int64_t hits = 0;
+    int64_t sequence = 0;
+  };
+
   std::string UpdateSql(const std::string& table, bool set_standard_code) const;
+  db::Status CreateWorkTables();
+  db::Status Collect(int target, std::vector<db::Value> values);
+  db::Status FlushUpdates(int target);
+  db::Status FlushInserts();
+  db::Status ApplyUpdates(int target, int64_t* hits);
 
   db::Database& database_;
   std::string products_, in_use_;
   std::unique_ptr<db::Statement> update_products_, update_products_keep_code_, update_in_use_,
       insert_;
+
+  bool batched_ = false;
+  bool work_created_ = false;
+  std::string work_[2];
+  std::map<std::string, Pending> pending_[2];  // by 상품코드, per target
+  int64_t sequence_ = 0;
+  std::vector<db::Value> inserts_;
+  int insert_rows_ = 0;
 };
 
 }  // namespace update
