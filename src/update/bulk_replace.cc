@@ -1,12 +1,15 @@
 #include "update/bulk_replace.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
 #include "startup/program.h"
 #include "startup/program_end.h"
 #include "update/master_columns.h"
+#include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
 #include "update/update_window.h"
@@ -51,8 +54,17 @@ int BulkReplace(frm보험약품갱신& window) {
     ShowRuntimeError(window, s);
     return startup::kExitFailure;
   }
+  // An earlier update that refreshed the master but never finished its synchronisation started
+  // from an older notice; start from there too, or its unreached rows would never be synchronised.
+  const PendingSync pending = PendingSync::ForEmbeddedStore(program);
+  if (std::optional<double> unfinished = pending.Read()) previous = std::min(previous, *unfinished);
   if (!platform::FileExists(program.Host(UpdateFilePath(program)))) {
     ShowMissingUpdateFile(window);
+    return startup::kExitFailure;
+  }
+  s = pending.Write(previous);
+  if (!s.ok()) {
+    ShowRuntimeError(window, s);
     return startup::kExitFailure;
   }
   window.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요");
@@ -66,7 +78,9 @@ int BulkReplace(frm보험약품갱신& window) {
   }
   window.summary().master_rows = rows;
   window.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요");
-  return SynchroniseProducts(window, previous);
+  const int status = SynchroniseProducts(window, previous);
+  if (status == startup::kExitUpdated) pending.Clear();
+  return status;
 }
 
 }  // namespace update
