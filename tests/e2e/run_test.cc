@@ -48,7 +48,7 @@ void AddProducts(ProgramTree& program, const std::vector<Product>& products) {
   }
 }
 
-// The delivered rows of a fixture as its contents file lists them, in the Rows() form.
+// The delivered rows of a fixture (name without ".MDB") as its contents file lists them, in the Rows() form.
 std::vector<std::string> DeliveredRows(const std::string& fixture) {
   std::ifstream in(testing_support::FixturePath(fixture + ".contents.txt"));
   std::vector<std::string> rows;
@@ -161,7 +161,7 @@ TEST_P(RunTest, FullUpdateOfTheSmallList) {
 
   // The master is the delivered list; the server's row-by-row merge keeps only the later of two
   // periods of one code that start on the same day.
-  std::vector<std::string> expected = DeliveredRows("price-small.MDB");
+  std::vector<std::string> expected = DeliveredRows("price-small");
   if (!embedded()) {
     expected.erase(std::find_if(expected.begin(), expected.end(), [](const std::string& row) {
       return row.rfind("663300080\t20261201\t20261231\t", 0) == 0;
