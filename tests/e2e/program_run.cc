@@ -15,8 +15,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "db/engines.h"
 
@@ -190,11 +193,12 @@ ServerDatabase::ServerDatabase() {
   name_ = "tx_e2e_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
   if (!db::OpenOdbc(admin_connection, &admin_).ok()) return;
   if (!admin_->Execute("CREATE DATABASE " + name_).ok()) return;
-  connection_ = "Driver={" + ConnectionValue(admin_connection, "Driver") + "};Server=" +
-                Env("TX_PG_HOST") + ";Port=" + Env("TX_PG_PORT") + ";Database=" + name_ +
-                ";Uid=" + Env("TX_PG_USER") + ";Pwd=" + Env("TX_PG_PASSWORD") + ";";
-  const RunResult created = RunProcess(TX_PHARMACY_BINARY, {"create", "--server", connection_},
-                                       ChildEnvironment("", ""));
+  connection_ = "Driver={" + ConnectionValue(admin_connection, "Driver") +
+                "};Server=" + Env("TX_PG_HOST") + ";Port=" + Env("TX_PG_PORT") +
+                ";Database=" + name_ + ";Uid=" + Env("TX_PG_USER") +
+                ";Pwd=" + Env("TX_PG_PASSWORD") + ";";
+  const RunResult created =
+      RunProcess(TX_PHARMACY_BINARY, {"create", "--server", connection_}, ChildEnvironment("", ""));
   ok_ = created.exit_status == 0;
   if (!ok_) std::fprintf(stderr, "tx-pharmacy: %s%s\n", created.out.c_str(), created.err.c_str());
 }
@@ -207,7 +211,8 @@ RunResult RunTool(const std::string& path, const std::vector<std::string>& args)
   return RunProcess(path, args, ChildEnvironment("", ""));
 }
 
-ProgramTree::ProgramTree(const ServerDatabase* server, const std::vector<std::string>& pharmacy_args)
+ProgramTree::ProgramTree(const ServerDatabase* server,
+                         const std::vector<std::string>& pharmacy_args)
     : server_(server) {
   const std::string program_folder = tree_.Host(kProgramFolder);
   fs::create_directories(program_folder);
@@ -218,7 +223,8 @@ ProgramTree::ProgramTree(const ServerDatabase* server, const std::vector<std::st
   fs::create_directories(tree_.Host("C:\\Tarnexa\\DB"));
   fs::create_directories(tree_.Host("C:\\Tarnexa\\Data"));
   WriteSettings();
-  tree_.WriteFile("C:\\Windows\\win.ini", "[intl]\r\nsShortDate=yyyy-MM-dd\r\nsTimeFormat=HH:mm:ss\r\n");
+  tree_.WriteFile("C:\\Windows\\win.ini",
+                  "[intl]\r\nsShortDate=yyyy-MM-dd\r\nsTimeFormat=HH:mm:ss\r\n");
   if (embedded()) {
     std::vector<std::string> args{"create", "--embedded", tree_.Host("C:\\Tarnexa\\Data")};
     args.insert(args.end(), pharmacy_args.begin(), pharmacy_args.end());
@@ -229,7 +235,9 @@ ProgramTree::ProgramTree(const ServerDatabase* server, const std::vector<std::st
 
 void ProgramTree::WriteSettings() {
   std::string ini = "[설정]\r\n디비구분=" + std::string(embedded() ? "0" : "1") + "\r\n";
-  ini += "[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\nEDI_DATABASE=C:\\Tarnexa\\DB\\\r\n";
+  ini +=
+      "[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\nEDI_DATABASE=C:"
+      "\\Tarnexa\\DB\\\r\n";
   if (!embedded()) {
     const std::string connection = Env("TX_PG_CONNECTION");
     ini += "[ODBC]\r\nDB_DRIVER=" + ConnectionValue(connection, "Driver") + "\r\n";
@@ -302,6 +310,22 @@ std::vector<std::string> Rows(db::Database& database, const std::string& sql) {
     out.push_back(line);
   }
   return out;
+}
+
+void ExpectSameRows(const std::vector<std::string>& actual_rows,
+                    const std::vector<std::string>& expected_rows) {
+  std::vector<std::string> actual = actual_rows, expected = expected_rows, missing, extra;
+  std::sort(actual.begin(), actual.end());
+  std::sort(expected.begin(), expected.end());
+  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+                      std::back_inserter(missing));
+  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
+  std::string report;
+  for (size_t i = 0; i < missing.size() && i < 5; ++i) report += "\n  missing:  " + missing[i];
+  for (size_t i = 0; i < extra.size() && i < 5; ++i) report += "\n  unwanted: " + extra[i];
+  EXPECT_TRUE(missing.empty() && extra.empty())
+      << missing.size() << " rows missing, " << extra.size() << " rows not expected" << report;
 }
 
 std::string Today() {

@@ -92,6 +92,10 @@ RunResult RunTool(const std::string& path, const std::vector<std::string>& args)
 // Rows of a query, each as tab-joined texts; NULL as "NULL", numbers without trailing zeros.
 std::vector<std::string> Rows(db::Database& database, const std::string& sql);
 
+// Expects the same rows in any order, and tells only the differing rows (the lists can be long).
+void ExpectSameRows(const std::vector<std::string>& actual,
+                    const std::vector<std::string>& expected);
+
 // Today's local date as YYYYMMDD.
 std::string Today();
 

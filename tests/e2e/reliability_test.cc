@@ -44,21 +44,12 @@ std::vector<std::string> SortedValues(db::Database& database, const std::string&
   return rows;
 }
 
-// Compares sorted row lists and tells the first differences only (the lists are long).
-void ExpectSameRows(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
-  std::vector<std::string> missing, extra;
-  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
-                      std::back_inserter(missing));
-  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
-                      std::back_inserter(extra));
-  EXPECT_TRUE(missing.empty() && extra.empty())
-      << missing.size() << " rows missing, first: " << (missing.empty() ? "" : missing[0]) << "\n"
-      << extra.size() << " rows not expected, first: " << (extra.empty() ? "" : extra[0]);
+std::set<std::string> Column(const std::vector<std::string>& rows) {
+  return {rows.begin(), rows.end()};
 }
 
-std::set<std::string> Column(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
-
-std::vector<std::string> Without(const std::vector<std::string>& rows, const std::set<std::string>& codes) {
+std::vector<std::string> Without(const std::vector<std::string>& rows,
+                                 const std::set<std::string>& codes) {
   std::vector<std::string> out;
   for (const std::string& row : rows) {
     if (codes.count(row.substr(0, row.find('\t'))) == 0) out.push_back(row);
@@ -93,9 +84,11 @@ TEST(ReliabilityTest, KilledSynchronisationCompletesOnTheNextRun) {
   {
     auto refer = killed.OpenProducts();
     const std::set<std::string> periods = Column(Rows(
-        *refer, "SELECT \"표준코드\" FROM \"DBF심평원약가\" GROUP BY \"표준코드\" HAVING COUNT(*) > 1"));
-    for (const std::string& code : Rows(*refer, "SELECT \"표준코드\" FROM \"상품\" WHERE \"상품코드\" > '" +
-                                                    highest_code + "'")) {
+        *refer,
+        "SELECT \"표준코드\" FROM \"DBF심평원약가\" GROUP BY \"표준코드\" HAVING COUNT(*) > 1"));
+    for (const std::string& code :
+         Rows(*refer,
+              "SELECT \"표준코드\" FROM \"상품\" WHERE \"상품코드\" > '" + highest_code + "'")) {
       if (periods.count(code) != 0) added_in_periods.insert(code);
     }
   }
@@ -110,13 +103,16 @@ TEST(ReliabilityTest, KilledSynchronisationCompletesOnTheNextRun) {
             Rows(*whole.OpenProducts(), "SELECT COUNT(*) FROM \"상품\""));
   ExpectSameRows(Without(SortedValues(*killed.OpenProducts(), "상품"), added_in_periods),
                  Without(SortedValues(*whole.OpenProducts(), "상품"), added_in_periods));
-  ExpectSameRows(SortedValues(*killed.OpenMain(), "사용약품"), SortedValues(*whole.OpenMain(), "사용약품"));
+  ExpectSameRows(SortedValues(*killed.OpenMain(), "사용약품"),
+                 SortedValues(*whole.OpenMain(), "사용약품"));
 }
 
 // A count and sums over the master that tell a whole list from a part of it.
 std::vector<std::string> Digest(db::Database& database, const std::string& table) {
-  return Rows(database, "SELECT COUNT(*), TOTAL(\"상한가\"), TOTAL(LENGTH(\"약품명\")), "
-                        "MIN(\"코드\"), MAX(\"코드\") FROM \"" + table + "\"");
+  return Rows(database,
+              "SELECT COUNT(*), TOTAL(\"상한가\"), TOTAL(LENGTH(\"약품명\")), "
+              "MIN(\"코드\"), MAX(\"코드\") FROM \"" +
+                  table + "\"");
 }
 
 class MasterKillTest : public ::testing::Test {
@@ -125,8 +121,7 @@ class MasterKillTest : public ::testing::Test {
     folder_ = new std::string(std::filesystem::temp_directory_path() /
                               ("tx-e2e-list-" + std::to_string(getpid())));
     std::filesystem::create_directories(*folder_);
-    const RunResult made =
-        RunTool(TX_GENERATE_BINARY, {"--rows", "200000", "--seed", "7", List()});
+    const RunResult made = RunTool(TX_GENERATE_BINARY, {"--rows", "200000", "--seed", "7", List()});
     ASSERT_EQ(made.exit_status, 0) << made.err;
   }
   static void TearDownTestSuite() {
