@@ -23,10 +23,11 @@ namespace {
 
 bool one_by_one = false;
 
-// Delivered rows sent per INSERT statement into the work table (SQL Server takes at most 2100
-// parameters per statement).
+// Delivered rows sent per INSERT statement into the work table: SQL Server takes at most 2100
+// parameters per statement, the PostgreSQL driver counts them in a signed 16-bit number.
 int RowsPerInsert(const db::Dialect& d) {
-  return d.name() == "SQL Server" ? 2000 / (std::size(kMasterColumns) + 1) : 1000;
+  return static_cast<int>((d.name() == "SQL Server" ? 2000 : 30000) /
+                          (std::size(kMasterColumns) + 1));
 }
 
 bool IsNumberColumn(const std::string& name) {
@@ -198,19 +199,25 @@ db::Status Merge::Apply() {
   const db::Dialect& d = server_.dialect();
   auto q = [&d](const std::string& name) { return d.Quote(name); };
   const std::string code = q("표준코드"), start = q("적용시작일"), sequence = q("순번");
-  db::Status s = server_.Execute("DELETE FROM " + master_ + " WHERE EXISTS (SELECT 1 FROM " +
-                                 work_ + " AS w WHERE w." + code + " = " + master_ + "." + code +
-                                 " AND w." + start + " <= " + master_ + "." + start + ")");
+  // A temporary table has no statistics until analysed; without them the planner joins the work
+  // table with itself row by row.
+  if (d.name() == "PostgreSQL") server_.Execute("ANALYZE " + work_);
+  db::Status s = server_.Execute(
+      "DELETE FROM " + master_ + " WHERE EXISTS (SELECT 1 FROM (SELECT " + code + ", MIN(" + start +
+      ") AS " + q("시작") + " FROM " + work_ + " GROUP BY " + code + ") AS k WHERE k." + code +
+      " = " + master_ + "." + code + " AND k." + q("시작") + " <= " + master_ + "." + start + ")");
   if (!s.ok()) return s;
   std::string selected;
   for (const char* column : kMasterColumns) {
     selected += (selected.empty() ? "w." : ", w.") + q(column);
   }
+  // Of rows tying on code and start the last in selection order is kept; rows without a start
+  // are all kept.
   return server_.Execute("INSERT INTO " + master_ + " (" + columns_ + ") SELECT " + selected +
-                         " FROM " + work_ + " AS w WHERE w." + start +
-                         " IS NULL OR NOT EXISTS (SELECT 1 FROM " + work_ + " AS later WHERE later." +
-                         code + " = w." + code + " AND later." + start + " = w." + start +
-                         " AND later." + sequence + " > w." + sequence + ") ORDER BY w." + sequence);
+                         " FROM (SELECT *, row_number() OVER (PARTITION BY " + code + ", " + start +
+                         " ORDER BY " + sequence + " DESC) AS " + q("차례") + " FROM " + work_ +
+                         ") AS w WHERE w." + start + " IS NULL OR w." + q("차례") +
+                         " = 1 ORDER BY w." + sequence);
 }
 
 db::Status Merge::RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows) {

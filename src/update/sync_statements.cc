@@ -23,9 +23,9 @@ const char* const kInsertColumns[] = {
     "DUR여부",  "제한연령", "연령구분", "저가약대체", "임의조제", "표준코드", "차액제외",
     "정리명",   "청구규격"};
 
-// Rows per multi-row statement of the batched mode: the columns times this stay below the
-// server's limit of 65535 parameters per statement.
-constexpr int kBatchRows = 1000;
+// Parameters per multi-row statement of the batched mode: the ODBC driver counts parameters in a
+// signed 16-bit number.
+constexpr size_t kBatchParameters = 30000;
 // Products held before their last values go to the work table.
 constexpr size_t kPendingProducts = 2000;
 
@@ -113,7 +113,8 @@ db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
       r.standard_code, r.difference_exclusion, r.short_name, r.claim_size};
   if (!batched_) return insert_->Execute(p);
   inserts_.insert(inserts_.end(), p.begin(), p.end());
-  return ++insert_rows_ == kBatchRows ? FlushInserts() : db::Status::Ok();
+  return ++insert_rows_ * std::size(kInsertColumns) >= kBatchParameters ? FlushInserts()
+                                                                        : db::Status::Ok();
 }
 
 // Work tables of the update columns (표준코드 included, as the server always sets it), the key,
@@ -155,7 +156,7 @@ db::Status SyncStatements::FlushUpdates(int target) {
   while (it != pending.end()) {
     std::vector<db::Value> params;
     int rows = 0;
-    for (; it != pending.end() && rows < kBatchRows; ++it, ++rows) {
+    for (; it != pending.end() && params.size() + 30 < kBatchParameters; ++it, ++rows) {
       params.insert(params.end(), it->second.values.begin(), it->second.values.end());
       params.push_back(it->second.sequence);
       params.push_back(it->second.hits);
@@ -212,7 +213,11 @@ db::Status SyncStatements::Finish(int64_t* products_updated) {
   *products_updated = 0;
   if (!batched_) return db::Status::Ok();
   db::Status s = FlushInserts();
-  for (int target = 0; s.ok() && target < 2; ++target) s = FlushUpdates(target);
+  for (int target = 0; s.ok() && target < 2; ++target) {
+    s = FlushUpdates(target);
+    // Statistics, so that the joins below are planned for the real size of the work table.
+    if (s.ok()) s = database_.Execute("ANALYZE " + work_[target]);
+  }
   int64_t in_use_hits = 0;
   if (s.ok()) s = ApplyUpdates(0, products_updated);
   if (s.ok()) s = ApplyUpdates(1, &in_use_hits);
