@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "startup/program.h"
 #include "startup/program_end.h"
+#include "update/embedded_session.h"
 #include "update/master_columns.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
@@ -78,7 +79,11 @@ int BulkReplace(frm보험약품갱신& window) {
   }
   window.summary().master_rows = rows;
   window.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요");
-  const int status = SynchroniseProducts(window, previous);
+  int status;
+  {
+    EmbeddedWriteSession session(temp.db());
+    status = SynchroniseProducts(window, previous);
+  }
   if (status == startup::kExitUpdated) pending.Clear();
   return status;
 }

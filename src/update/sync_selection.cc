@@ -42,16 +42,21 @@ SyncSelection::~SyncSelection() {
 db::Status SyncSelection::Open() {
   const db::Dialect& d = database_.dialect();
   auto q = [&d](const std::string& name) { return d.Quote(name); };
-  std::string order = d.Descending("심." + q("표준코드")) + ", " + d.Ascending("심." + q("적용시작일"));
+  std::string order =
+      d.Descending("심." + q("표준코드")) + ", " + d.Ascending("심." + q("적용시작일"));
   std::string master_order = StoredOrderKey(d, "심");
   if (!master_order.empty()) order += ", " + master_order;
   std::string product_order = StoredOrderKey(d, "상");
   if (!product_order.empty()) order += ", " + d.Ascending(product_order);
 
-  std::string columns = "row_number() over (order by " + order + ") as " + q("순번") +
-                        ", 심.*, 상." + q("상품코드") + ", 상." + q("기준일자1") + ", 상." +
+  std::string columns = "심.*, 상." + q("상품코드") + ", 상." + q("기준일자1") + ", 상." +
                         q("기준일자2") + ", 상." + q("사용구분") + ", 상." + q("상품명") + ", 상." +
                         q("약가1");
+  // SQLite numbers the rows by their rowid, in the order they are inserted: sorting once for the
+  // insert is enough, a window function would sort the whole selection a second time.
+  if (!IsSqlite(d)) {
+    columns = "row_number() over (order by " + order + ") as " + q("순번") + ", " + columns;
+  }
   std::string from = " From " + master_ + " as 심 Left Join " + products_ + " as 상 on 심." +
                      q("표준코드") + " = 상." + q("표준코드");
   std::vector<db::Value> params;
@@ -62,7 +67,7 @@ db::Status SyncSelection::Open() {
   std::string create = d.name() == "SQL Server"
                            ? "SELECT " + columns + " INTO " + table_ + from
                            : "CREATE TEMP TABLE " + table_ + " AS SELECT " + columns + from +
-                                 " ORDER BY " + q("순번");
+                                 " ORDER BY " + (IsSqlite(d) ? order : q("순번"));
   database_.Execute("DROP TABLE IF EXISTS " + table_);
   db::Status s = database_.Execute(create, params);
   if (!s.ok()) return s;
@@ -85,8 +90,9 @@ db::Status SyncSelection::FetchChunk() {
   db::Status s;
   if (IsSqlite(d)) {
     // One cursor over the temporary table: it is not written while it is read. The table was
-    // filled in 순번 order, so its rowid order is the selection's order.
-    s = database_.Query("SELECT * FROM " + table_ + " ORDER BY rowid", &chunk_);
+    // filled in the selection's order, so its rowid is the row's 순번.
+    s = database_.Query(
+        "SELECT rowid AS " + d.Quote("순번") + ", * FROM " + table_ + " ORDER BY rowid", &chunk_);
   } else {
     s = database_.Query("SELECT " + d.TopPrefix(kChunkRows) + "* FROM " + table_ + " WHERE " +
                             d.Quote("순번") + " > ? ORDER BY " + d.Quote("순번") +

@@ -1,0 +1,53 @@
+#include "update/embedded_session.h"
+
+#include <memory>
+
+namespace update {
+
+namespace {
+
+// The one value a PRAGMA answers, as text; empty when it fails.
+std::string PragmaValue(db::Database& database, const std::string& sql) {
+  std::unique_ptr<db::Recordset> rows;
+  if (!database.Query(sql, &rows).ok() || rows->eof()) return "";
+  return rows->field(0).AsText();
+}
+
+}  // namespace
+
+EmbeddedWriteSession::EmbeddedWriteSession(db::Database& database) : database_(database) {
+  if (database_.dialect().name() != "SQLite" || database_.in_transaction()) return;
+  std::vector<std::string> schemas;
+  {
+    std::unique_ptr<db::Recordset> list;
+    if (!database_.Query("PRAGMA database_list", &list).ok()) return;
+    for (; !list->eof(); list->MoveNext()) {
+      const std::string name = list->field(1).AsText();
+      // main is the run's own temporary database, temp its temporary tables.
+      if (name != "main" && name != "temp") schemas.push_back(name);
+    }
+  }
+  for (const std::string& schema : schemas) {
+    const std::string pragma = "PRAGMA " + database_.dialect().Quote(schema) + ".";
+    Switched s{schema, PragmaValue(database_, pragma + "journal_mode"),
+               PragmaValue(database_, pragma + "synchronous")};
+    if (s.journal_mode.empty() || s.journal_mode == "wal" || s.journal_mode == "memory" ||
+        s.journal_mode == "off") {
+      continue;
+    }
+    if (PragmaValue(database_, pragma + "journal_mode = WAL") != "wal") continue;
+    database_.Execute(pragma + "synchronous = NORMAL");
+    switched_.push_back(std::move(s));
+  }
+}
+
+EmbeddedWriteSession::~EmbeddedWriteSession() {
+  if (database_.in_transaction()) database_.Rollback();
+  for (const Switched& s : switched_) {
+    const std::string pragma = "PRAGMA " + database_.dialect().Quote(s.schema) + ".";
+    PragmaValue(database_, pragma + "journal_mode = " + s.journal_mode);
+    if (!s.synchronous.empty()) database_.Execute(pragma + "synchronous = " + s.synchronous);
+  }
+}
+
+}  // namespace update

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+
+namespace update {
+
+// The embedded store's write-ahead log for the length of the synchronisation.
+//
+// The synchronisation commits a batch every few hundred rows, and each batch writes two files
+// (상품 in the reference database, 사용약품 in the main one). With rollback journals every commit
+// waits for about a dozen disk flushes: both journals, the journal that ties them together, the
+// folder and both files. With a write-ahead log a commit appends to the log and waits for none;
+// the log is copied into the file (and flushed) every few hundred pages. A committed batch
+// survives a killed process all the same, and a power failure loses at most the last batches,
+// never the consistency of a file. Each file's batch is atomic on its own; a batch cut between
+// the two files is completed by running the update again, as any interrupted run is.
+//
+// The files go back to their own journal mode when the session ends, so that nothing of this
+// stays in the pharmacy's files; a file another connection still holds stays in the log mode
+// (SQLite reads both alike). A file that cannot switch (read-only, or in use elsewhere) keeps
+// its mode and the run is only slower.
+class EmbeddedWriteSession {
+ public:
+  explicit EmbeddedWriteSession(db::Database& database);
+  ~EmbeddedWriteSession();
+
+  EmbeddedWriteSession(const EmbeddedWriteSession&) = delete;
+  EmbeddedWriteSession& operator=(const EmbeddedWriteSession&) = delete;
+
+ private:
+  struct Switched {
+    std::string schema;
+    std::string journal_mode;  // the mode to return to
+    std::string synchronous;
+  };
+
+  db::Database& database_;
+  std::vector<Switched> switched_;
+};
+
+}  // namespace update
