@@ -81,7 +81,7 @@ int BulkReplace(frm보험약품갱신& window) {
   window.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요");
   int status;
   {
-    EmbeddedWriteSession session(temp.db());
+    EmbeddedWriteSession session(program.data.temp_db);
     status = SynchroniseProducts(window, previous);
   }
   if (status == startup::kExitUpdated) pending.Clear();

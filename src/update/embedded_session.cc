@@ -15,12 +15,15 @@ std::string PragmaValue(db::Database& database, const std::string& sql) {
 
 }  // namespace
 
-EmbeddedWriteSession::EmbeddedWriteSession(db::Database& database) : database_(database) {
-  if (database_.dialect().name() != "SQLite" || database_.in_transaction()) return;
+EmbeddedWriteSession::EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp)
+    : temp_(temp) {
+  if (!temp_) return;
+  db::Database& database = temp_->db();
+  if (database.dialect().name() != "SQLite" || database.in_transaction()) return;
   std::vector<std::string> schemas;
   {
     std::unique_ptr<db::Recordset> list;
-    if (!database_.Query("PRAGMA database_list", &list).ok()) return;
+    if (!database.Query("PRAGMA database_list", &list).ok()) return;
     for (; !list->eof(); list->MoveNext()) {
       const std::string name = list->field(1).AsText();
       // main is the run's own temporary database, temp its temporary tables.
@@ -28,25 +31,27 @@ EmbeddedWriteSession::EmbeddedWriteSession(db::Database& database) : database_(d
     }
   }
   for (const std::string& schema : schemas) {
-    const std::string pragma = "PRAGMA " + database_.dialect().Quote(schema) + ".";
-    Switched s{schema, PragmaValue(database_, pragma + "journal_mode"),
-               PragmaValue(database_, pragma + "synchronous")};
+    const std::string pragma = "PRAGMA " + database.dialect().Quote(schema) + ".";
+    Switched s{schema, PragmaValue(database, pragma + "journal_mode"),
+               PragmaValue(database, pragma + "synchronous")};
     if (s.journal_mode.empty() || s.journal_mode == "wal" || s.journal_mode == "memory" ||
         s.journal_mode == "off") {
       continue;
     }
-    if (PragmaValue(database_, pragma + "journal_mode = WAL") != "wal") continue;
-    database_.Execute(pragma + "synchronous = NORMAL");
+    if (PragmaValue(database, pragma + "journal_mode = WAL") != "wal") continue;
+    database.Execute(pragma + "synchronous = NORMAL");
     switched_.push_back(std::move(s));
   }
 }
 
 EmbeddedWriteSession::~EmbeddedWriteSession() {
-  if (database_.in_transaction()) database_.Rollback();
+  if (!temp_) return;
+  db::Database& database = temp_->db();
+  if (database.in_transaction()) return;  // the mode cannot change inside a transaction
   for (const Switched& s : switched_) {
-    const std::string pragma = "PRAGMA " + database_.dialect().Quote(s.schema) + ".";
-    PragmaValue(database_, pragma + "journal_mode = " + s.journal_mode);
-    if (!s.synchronous.empty()) database_.Execute(pragma + "synchronous = " + s.synchronous);
+    const std::string pragma = "PRAGMA " + database.dialect().Quote(s.schema) + ".";
+    PragmaValue(database, pragma + "journal_mode = " + s.journal_mode);
+    if (!s.synchronous.empty()) database.Execute(pragma + "synchronous = " + s.synchronous);
   }
 }
 

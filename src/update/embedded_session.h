@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "db/database.h"
+#include <memory>
+
+#include "database/temp_database.h"
 
 namespace update {
 
@@ -24,7 +26,9 @@ namespace update {
 // its mode and the run is only slower.
 class EmbeddedWriteSession {
  public:
-  explicit EmbeddedWriteSession(db::Database& database);
+  // `temp` owns the connection; the failure handler's repair path closes it before the session
+  // ends, and then there is nothing to return.
+  explicit EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp);
   ~EmbeddedWriteSession();
 
   EmbeddedWriteSession(const EmbeddedWriteSession&) = delete;
@@ -37,7 +41,7 @@ class EmbeddedWriteSession {
     std::string synchronous;
   };
 
-  db::Database& database_;
+  const std::unique_ptr<database::TempDatabase>& temp_;
   std::vector<Switched> switched_;
 };
 
