@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "startup/program.h"
 #include "startup/program_end.h"
+#include "update/json_rows.h"
 #include "update/master_columns.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
@@ -29,6 +30,9 @@ int RowsPerInsert(const db::Dialect& d) {
   return static_cast<int>((d.name() == "SQL Server" ? 2000 : 30000) /
                           (std::size(kMasterColumns) + 1));
 }
+
+// Bytes of JSON collected before they go to PostgreSQL's work table in one statement.
+constexpr size_t kJsonBatchBytes = 2 << 20;
 
 bool IsNumberColumn(const std::string& name) {
   return name == "적용시작일" || name == "적용종료일" || name == "고시적용일" || name == "차액제외";
@@ -95,6 +99,7 @@ class Merge {
   db::Status CreateWorkTable();
   db::Status Load(db::Recordset& rs, int64_t count, int64_t* rows);
   db::Status Flush(std::vector<db::Value>* values, int rows);
+  db::Status FlushJson(JsonRows* json);
   db::Status Apply();
   // The reference procedure: per row, in selection order, delete the master rows of its code that
   // start on or after its start, then insert it; each pair in a transaction of its own.
@@ -163,12 +168,24 @@ db::Status Merge::Flush(std::vector<db::Value>* values, int rows) {
   return s;
 }
 
+db::Status Merge::FlushJson(JsonRows* json) {
+  if (json->rows() == 0) return db::Status::Ok();
+  return server_.Execute("INSERT INTO " + work_ + " SELECT * FROM json_populate_recordset(NULL::" +
+                             work_ + ", ?)",
+                         {json->Take()});
+}
+
 // Reads the delivered rows into the work table, showing the preparation progress per row.
 db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
   const int per_insert = RowsPerInsert(server_.dialect());
   std::vector<db::Value> values;
   values.reserve(per_insert * (std::size(kMasterColumns) + 1));
   int pending = 0;
+  // PostgreSQL takes the rows as one JSON parameter per batch.
+  const bool json = server_.dialect().name() == "PostgreSQL";
+  std::vector<std::string> keys(std::begin(kMasterColumns), std::end(kMasterColumns));
+  keys.push_back("순번");
+  JsonRows rows_json(keys);
   int shown = -1;
   int64_t position = 0;
   db::Status s;
@@ -184,7 +201,11 @@ db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
     AppendInsertValues(rs, window_.full_update(), &values);
     values.emplace_back(position);
     ++position;
-    if (++pending == per_insert) {
+    if (json) {
+      rows_json.Add(values);
+      values.clear();
+      if (rows_json.bytes() >= kJsonBatchBytes && !(s = FlushJson(&rows_json)).ok()) return s;
+    } else if (++pending == per_insert) {
       if (!(s = Flush(&values, pending)).ok()) return s;
       pending = 0;
     }
@@ -192,7 +213,7 @@ db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
     if (!(s = rs.MoveNext()).ok()) return s;
   }
   *rows = position;
-  return Flush(&values, pending);
+  return json ? FlushJson(&rows_json) : Flush(&values, pending);
 }
 
 db::Status Merge::Apply() {

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "update/json_rows.h"
+
 namespace update {
 
 namespace {
@@ -23,22 +25,11 @@ const char* const kInsertColumns[] = {
     "DUR여부",  "제한연령", "연령구분", "저가약대체", "임의조제", "표준코드", "차액제외",
     "정리명",   "청구규격"};
 
-// Parameters per multi-row statement of the batched mode: the ODBC driver counts parameters in a
-// signed 16-bit number.
-constexpr size_t kBatchParameters = 30000;
+// Products added per statement of the batched mode.
+constexpr int kInsertRows = 2000;
 // Products held before their last values go to the work table.
 constexpr size_t kPendingProducts = 2000;
 
-// "(?, ?, …)" with `count` marks, repeated `rows` times and comma-joined.
-std::string ValueLists(size_t count, int rows) {
-  std::string one = "(?";
-  for (size_t i = 1; i < count; ++i) one += ", ?";
-  one += ")";
-  std::string all = one;
-  all.reserve(rows * (one.size() + 2));
-  for (int i = 1; i < rows; ++i) all += ", " + one;
-  return all;
-}
 
 }  // namespace
 
@@ -113,8 +104,7 @@ db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
       r.standard_code, r.difference_exclusion, r.short_name, r.claim_size};
   if (!batched_) return insert_->Execute(p);
   inserts_.insert(inserts_.end(), p.begin(), p.end());
-  return ++insert_rows_ * std::size(kInsertColumns) >= kBatchParameters ? FlushInserts()
-                                                                        : db::Status::Ok();
+  return ++insert_rows_ == kInsertRows ? FlushInserts() : db::Status::Ok();
 }
 
 // Work tables of the update columns (표준코드 included, as the server always sets it), the key,
@@ -150,37 +140,44 @@ db::Status SyncStatements::Collect(int target, std::vector<db::Value> values) {
   return pending_[target].size() >= kPendingProducts ? FlushUpdates(target) : db::Status::Ok();
 }
 
+// Column names of a work table row, in the order of the collected values.
+std::vector<std::string> WorkColumns() {
+  std::vector<std::string> keys(std::begin(kUpdateHead), std::end(kUpdateHead));
+  keys.push_back("표준코드");
+  keys.insert(keys.end(), std::begin(kUpdateTail), std::end(kUpdateTail));
+  keys.insert(keys.end(), {"상품코드", "순번", "횟수"});
+  return keys;
+}
+
 db::Status SyncStatements::FlushUpdates(int target) {
   std::map<std::string, Pending>& pending = pending_[target];
-  auto it = pending.begin();
-  while (it != pending.end()) {
-    std::vector<db::Value> params;
-    int rows = 0;
-    for (; it != pending.end() && params.size() + 30 < kBatchParameters; ++it, ++rows) {
-      params.insert(params.end(), it->second.values.begin(), it->second.values.end());
-      params.push_back(it->second.sequence);
-      params.push_back(it->second.hits);
-    }
-    size_t per_row = params.size() / rows;
-    db::Status s = database_.Execute(
-        "INSERT INTO " + work_[target] + " VALUES " + ValueLists(per_row, rows), params);
-    if (!s.ok()) return s;
+  JsonRows rows(WorkColumns());
+  for (auto& [key, entry] : pending) {
+    entry.values.push_back(entry.sequence);
+    entry.values.push_back(entry.hits);
+    rows.Add(entry.values);
   }
   pending.clear();
-  return db::Status::Ok();
+  if (rows.rows() == 0) return db::Status::Ok();
+  return database_.Execute("INSERT INTO " + work_[target] +
+                               " SELECT * FROM json_populate_recordset(NULL::" + work_[target] +
+                               ", ?)",
+                           {rows.Take()});
 }
 
 db::Status SyncStatements::FlushInserts() {
   if (insert_rows_ == 0) return db::Status::Ok();
   const db::Dialect& d = database_.dialect();
   std::string columns;
+  std::vector<std::string> keys(std::begin(kInsertColumns), std::end(kInsertColumns));
   for (const char* column : kInsertColumns) columns += (columns.empty() ? "" : ", ") + d.Quote(column);
-  db::Status s = database_.Execute("INSERT INTO " + products_ + " (" + columns + ") VALUES " +
-                                       ValueLists(std::size(kInsertColumns), insert_rows_),
-                                   inserts_);
+  JsonRows rows(keys);
+  for (size_t at = 0; at < inserts_.size(); at += keys.size()) rows.Add(inserts_, at);
   inserts_.clear();
   insert_rows_ = 0;
-  return s;
+  return database_.Execute("INSERT INTO " + products_ + " (" + columns + ") SELECT " + columns +
+                               " FROM json_populate_recordset(NULL::" + products_ + ", ?)",
+                           {rows.Take()});
 }
 
 // Writes each product's last collected values; a key collected more than once keeps the values of
