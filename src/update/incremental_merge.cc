@@ -130,8 +130,8 @@ db::Status Merge::Select(std::unique_ptr<db::Recordset>* rs, int64_t* count) {
   db::Status s = delivered_.Query("SELECT COUNT(*)" + from, params, &counted);
   if (!s.ok()) return s;
   *count = counted->eof() ? 0 : counted->field(0).AsInt();
-  std::string order = d.Descending("d." + d.Quote("표준코드")) + ", " +
-                      d.Ascending("d." + d.Quote("적용시작일"));
+  std::string order =
+      d.Descending("d." + d.Quote("표준코드")) + ", " + d.Ascending("d." + d.Quote("적용시작일"));
   std::string stored = StoredOrderKey(d, "d");
   if (!stored.empty()) order += ", " + stored;
   return delivered_.Query("SELECT d.*" + from + " Order By " + order, params, rs);
@@ -170,9 +170,9 @@ db::Status Merge::Flush(std::vector<db::Value>* values, int rows) {
 
 db::Status Merge::FlushJson(JsonRows* json) {
   if (json->rows() == 0) return db::Status::Ok();
-  return server_.Execute("INSERT INTO " + work_ + " SELECT * FROM json_populate_recordset(NULL::" +
-                             work_ + ", ?)",
-                         {json->Take()});
+  return server_.Execute(
+      "INSERT INTO " + work_ + " SELECT * FROM json_populate_recordset(NULL::" + work_ + ", ?)",
+      {json->Take()});
 }
 
 // Reads the delivered rows into the work table, showing the preparation progress per row.
@@ -287,18 +287,18 @@ db::Status Merge::Run(int64_t* rows) {
   }
   if (one_by_one) {
     if (!window_.full_update()) {
-      s = server_.Execute("DELETE From " + master_ + " where " +
-                              server_.dialect().Quote("고시적용일") + " = ?",
-                          {NoticeAsNumber(window_.notice_date())});
+      s = server_.Execute(
+          "DELETE From " + master_ + " where " + server_.dialect().Quote("고시적용일") + " = ?",
+          {NoticeAsNumber(window_.notice_date())});
     }
     return s.ok() ? RunRowByRow(*rs, count, rows) : s;
   }
   if (!(s = server_.Begin()).ok()) return s;
   if (!window_.full_update()) {
     // The master loses every row of the delivered notice; the merge brings them back.
-    s = server_.Execute("DELETE From " + master_ + " where " +
-                            server_.dialect().Quote("고시적용일") + " = ?",
-                        {NoticeAsNumber(window_.notice_date())});
+    s = server_.Execute(
+        "DELETE From " + master_ + " where " + server_.dialect().Quote("고시적용일") + " = ?",
+        {NoticeAsNumber(window_.notice_date())});
   }
   if (s.ok()) s = CreateWorkTable();
   if (s.ok()) s = Load(*rs, count, rows);

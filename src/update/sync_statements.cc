@@ -10,26 +10,26 @@ namespace update {
 namespace {
 
 // Columns of the cascade updates, in their order; 표준코드 is inserted after 임의조제 when set.
-const char* const kUpdateHead[] = {"상품명",   "제조회사", "취급단위", "성분코드", "연합회코드",
-                                   "기준일자1", "기준일자2", "약가1",   "약가2",   "복용구분",
-                                   "약품구분", "코드구분", "급여구분", "바코드2", "바코드구분",
-                                   "DUR여부",  "제한연령", "연령구분", "저가약대체", "임의조제"};
+const char* const kUpdateHead[] = {"상품명",    "제조회사",  "취급단위", "성분코드",   "연합회코드",
+                                   "기준일자1", "기준일자2", "약가1",    "약가2",      "복용구분",
+                                   "약품구분",  "코드구분",  "급여구분", "바코드2",    "바코드구분",
+                                   "DUR여부",   "제한연령",  "연령구분", "저가약대체", "임의조제"};
 const char* const kUpdateTail[] = {"차액제외", "정리명", "청구규격"};
 
 const char* const kInsertColumns[] = {
-    "상품코드", "상품명",   "제조회사", "약어",     "바코드",     "바코드출력여부", "최근매입가",
-    "판매가",   "상품유형구분", "상품가격구분", "취급단위", "적정재고", "이월재고", "이월일자",
-    "재고관리여부", "관리메모", "상품위치", "성분코드", "연합회코드", "기준일자1", "기준일자2",
-    "약가1",    "약가2",    "복용구분", "상용투약량", "가중평균가", "향정약품구분", "약품구분",
-    "사용구분", "코드구분", "사용자설정", "설정일자", "급여구분", "바코드2",  "바코드구분",
-    "DUR여부",  "제한연령", "연령구분", "저가약대체", "임의조제", "표준코드", "차액제외",
-    "정리명",   "청구규격"};
+    "상품코드",   "상품명",     "제조회사",     "약어",         "바코드",     "바코드출력여부",
+    "최근매입가", "판매가",     "상품유형구분", "상품가격구분", "취급단위",   "적정재고",
+    "이월재고",   "이월일자",   "재고관리여부", "관리메모",     "상품위치",   "성분코드",
+    "연합회코드", "기준일자1",  "기준일자2",    "약가1",        "약가2",      "복용구분",
+    "상용투약량", "가중평균가", "향정약품구분", "약품구분",     "사용구분",   "코드구분",
+    "사용자설정", "설정일자",   "급여구분",     "바코드2",      "바코드구분", "DUR여부",
+    "제한연령",   "연령구분",   "저가약대체",   "임의조제",     "표준코드",   "차액제외",
+    "정리명",     "청구규격"};
 
 // Products added per statement of the batched mode.
 constexpr int kInsertRows = 2000;
 // Products held before their last values go to the work table.
 constexpr size_t kPendingProducts = 2000;
-
 
 }  // namespace
 
@@ -65,19 +65,32 @@ db::Status SyncStatements::Prepare(bool batched) {
     columns += (columns.empty() ? "" : ", ") + d.Quote(column);
     marks += marks.empty() ? "?" : ", ?";
   }
-  return database_.Prepare(
-      "INSERT INTO " + products_ + " (" + columns + ") Values (" + marks + ")", &insert_);
+  return database_.Prepare("INSERT INTO " + products_ + " (" + columns + ") Values (" + marks + ")",
+                           &insert_);
 }
 
 db::Status SyncStatements::Update(Target target, const PriceRow& r, bool set_standard_code,
                                   bool barcode_as_text, int64_t* affected) {
-  std::vector<db::Value> p = {
-      r.name,       r.maker,      r.unit,           r.ingredient,    r.agency_code,
-      r.start_text, r.end_date,   r.upper_price,    r.low_price_bonus, r.route,
-      r.drug_class, 3,            r.benefit,
-      barcode_as_text ? db::Value("0") : db::Value(0),
-      0,            r.dur,        r.age_limit,      r.age_class,     r.substitute,
-      r.discretionary};
+  std::vector<db::Value> p = {r.name,
+                              r.maker,
+                              r.unit,
+                              r.ingredient,
+                              r.agency_code,
+                              r.start_text,
+                              r.end_date,
+                              r.upper_price,
+                              r.low_price_bonus,
+                              r.route,
+                              r.drug_class,
+                              3,
+                              r.benefit,
+                              barcode_as_text ? db::Value("0") : db::Value(0),
+                              0,
+                              r.dur,
+                              r.age_limit,
+                              r.age_class,
+                              r.substitute,
+                              r.discretionary};
   if (set_standard_code) p.push_back(r.standard_code);
   p.insert(p.end(), {r.difference_exclusion, r.short_name, r.claim_size, r.product_code});
   if (batched_) {
@@ -85,23 +98,57 @@ db::Status SyncStatements::Update(Target target, const PriceRow& r, bool set_sta
     return Collect(target == Target::k사용약품 ? 1 : 0, std::move(p));
   }
   db::Statement* statement = target == Target::k사용약품 ? update_in_use_.get()
-                             : set_standard_code       ? update_products_.get()
-                                                       : update_products_keep_code_.get();
+                             : set_standard_code         ? update_products_.get()
+                                                         : update_products_keep_code_.get();
   return statement->Execute(p, affected);
 }
 
 db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
                                   const std::string& today) {
-  std::vector<db::Value> p = {
-      code,          r.name,          r.maker_trimmed, "",           code,
-      0,             0,               0,               "",           "",
-      r.unit,        0,               0,               today,        1,
-      "",            "",              r.ingredient,    r.agency_code, r.start_text,
-      r.end_date,    r.upper_price,   r.low_price_bonus, r.route,    0,
-      0,             1,               r.drug_class,    0,            3,
-      "",            "",              r.benefit,       0,            0,
-      r.dur,         r.age_limit,     r.age_class,     r.substitute, r.discretionary,
-      r.standard_code, r.difference_exclusion, r.short_name, r.claim_size};
+  std::vector<db::Value> p = {code,
+                              r.name,
+                              r.maker_trimmed,
+                              "",
+                              code,
+                              0,
+                              0,
+                              0,
+                              "",
+                              "",
+                              r.unit,
+                              0,
+                              0,
+                              today,
+                              1,
+                              "",
+                              "",
+                              r.ingredient,
+                              r.agency_code,
+                              r.start_text,
+                              r.end_date,
+                              r.upper_price,
+                              r.low_price_bonus,
+                              r.route,
+                              0,
+                              0,
+                              1,
+                              r.drug_class,
+                              0,
+                              3,
+                              "",
+                              "",
+                              r.benefit,
+                              0,
+                              0,
+                              r.dur,
+                              r.age_limit,
+                              r.age_class,
+                              r.substitute,
+                              r.discretionary,
+                              r.standard_code,
+                              r.difference_exclusion,
+                              r.short_name,
+                              r.claim_size};
   if (!batched_) return insert_->Execute(p);
   inserts_.insert(inserts_.end(), p.begin(), p.end());
   return ++insert_rows_ == kInsertRows ? FlushInserts() : db::Status::Ok();
@@ -121,10 +168,10 @@ db::Status SyncStatements::CreateWorkTables() {
     for (const char* column : kUpdateTail) columns += d.Quote(column) + ", ";
     columns += d.Quote("상품코드");
     database_.Execute("DROP TABLE IF EXISTS " + work_[target]);
-    db::Status s = database_.Execute(
-        "CREATE TEMP TABLE " + work_[target] + " AS SELECT " + columns + ", CAST(0 AS BIGINT) AS " +
-        d.Quote("순번") + ", CAST(0 AS BIGINT) AS " + d.Quote("횟수") + " FROM " + *tables[target] +
-        " WHERE 1 = 0");
+    db::Status s =
+        database_.Execute("CREATE TEMP TABLE " + work_[target] + " AS SELECT " + columns +
+                          ", CAST(0 AS BIGINT) AS " + d.Quote("순번") + ", CAST(0 AS BIGINT) AS " +
+                          d.Quote("횟수") + " FROM " + *tables[target] + " WHERE 1 = 0");
     if (!s.ok()) return s;
     work_created_ = true;
   }
@@ -170,7 +217,8 @@ db::Status SyncStatements::FlushInserts() {
   const db::Dialect& d = database_.dialect();
   std::string columns;
   std::vector<std::string> keys(std::begin(kInsertColumns), std::end(kInsertColumns));
-  for (const char* column : kInsertColumns) columns += (columns.empty() ? "" : ", ") + d.Quote(column);
+  for (const char* column : kInsertColumns)
+    columns += (columns.empty() ? "" : ", ") + d.Quote(column);
   JsonRows rows(keys);
   for (size_t at = 0; at < inserts_.size(); at += keys.size()) rows.Add(inserts_, at);
   inserts_.clear();

@@ -43,9 +43,9 @@ struct Price {
   Value claim = 1.0;
 
   std::vector<Value> Values() const {
-    return {code,   start, end,  name, unit, maker,    upper,    bonus,      benefit,    drug_class,
-            "114",  "101301ATB", "", "",   "N",  "",      "",       "Y",        "N",        notice,
-            standard, difference, short_name, claim};
+    return {code,    start,      end,   name,        unit,     maker,      upper,      bonus,
+            benefit, drug_class, "114", "101301ATB", "",       "",         "N",        "",
+            "",      "Y",        "N",   notice,      standard, difference, short_name, claim};
   }
 };
 
@@ -61,9 +61,8 @@ void InsertPrices(db::Database& database, const std::vector<Price>& rows) {
   std::string marks = "?";
   for (size_t i = 1; i < std::size(update::kMasterColumns); ++i) marks += ", ?";
   for (const Price& p : rows) {
-    db::Status s = database.Execute("INSERT INTO \"DBF심평원약\" (" + MasterColumns() +
-                                        ") VALUES (" + marks + ")",
-                                    p.Values());
+    db::Status s = database.Execute(
+        "INSERT INTO \"DBF심평원약\" (" + MasterColumns() + ") VALUES (" + marks + ")", p.Values());
     ASSERT_TRUE(s.ok()) << s.ToString();
   }
 }
@@ -235,18 +234,19 @@ TEST_F(ServerRunTest, MergeReplacesOverlappingPeriods) {
   Price neil = Row("8806000000003", 20260101, 99991231, 30);
   neil.maker = "O'Neil";
   neil.difference = Value();
-  InsertPrices(*server_, {Row("8806000000001", 20200101, 20221231, 1, 20191201),
-                          Row("8806000000001", 20240101, 20251231, 2, 20231201),
-                          Row("8806000000001", 20300101, 99991231, 3, 20291201),
-                          Row("8806000000002", 20240101, 99991231, 4, 20231201),
-                          Row("", 20240101, 99991231, 5, 20231201),
-                          Row("", 20200101, 99991231, 6, 20191201),
-                          Row(Value(), 20240101, 99991231, 7, 20231201),
-                          Row("8806000000009", Value(), 99991231, 8, 20231201)});
-  Deliver({Row("8806000000001", 20250101, 99991231, 12), Row("8806000000001", 20230101, 20241231, 11),
-           Row("8806000000002", 20240101, 99991231, 21), Row("8806000000002", 20240101, 99991231, 22),
-           Row("", 20230101, 99991231, 50), neil,
-           Row("8806000000009", Value(), Value(), 80), Row("8806000000009", 20240101, 99991231, 81)});
+  InsertPrices(*server_,
+               {Row("8806000000001", 20200101, 20221231, 1, 20191201),
+                Row("8806000000001", 20240101, 20251231, 2, 20231201),
+                Row("8806000000001", 20300101, 99991231, 3, 20291201),
+                Row("8806000000002", 20240101, 99991231, 4, 20231201),
+                Row("", 20240101, 99991231, 5, 20231201), Row("", 20200101, 99991231, 6, 20191201),
+                Row(Value(), 20240101, 99991231, 7, 20231201),
+                Row("8806000000009", Value(), 99991231, 8, 20231201)});
+  Deliver(
+      {Row("8806000000001", 20250101, 99991231, 12), Row("8806000000001", 20230101, 20241231, 11),
+       Row("8806000000002", 20240101, 99991231, 21), Row("8806000000002", 20240101, 99991231, 22),
+       Row("", 20230101, 99991231, 50), neil, Row("8806000000009", Value(), Value(), 80),
+       Row("8806000000009", 20240101, 99991231, 81)});
   ASSERT_EQ(startup::kExitUpdated, Run(/*full_update=*/true));
   EXPECT_EQ(Master(), (std::vector<std::string>{
                           "\t20200101\t99991231\t6\t한빛제약(주)\t20191201\t0",
@@ -302,7 +302,7 @@ TEST_F(ServerRunTest, ProductCascade) {
   Price current = Row("8806000000001", 20240101, 20261231, 50);
   Price future = Row("8806000000001", 20270101, 99991231, 48);
   future.bonus = 2.5;
-  Price past_only = Row("8806000000002", 20230101, 20231231, 61);  // no condition holds
+  Price past_only = Row("8806000000002", 20230101, 20231231, 61);    // no condition holds
   Price same_period = Row("8806000000003", 20220101, 20231231, 71);  // B: end = 기준일자2
   same_period.name = "겐타마이신 주사액";
   same_period.benefit = Value();
@@ -319,19 +319,22 @@ TEST_F(ServerRunTest, ProductCascade) {
       "\"상품코드\", \"상품명\", \"기준일자1\", \"기준일자2\", \"약가1\", \"약가2\", \"바코드2\", "
       "\"바코드구분\", \"코드구분\", \"복용구분\", \"급여구분\", \"표준코드\", \"연합회코드\"";
   const std::vector<std::string> products = {
-      "0000000001\t아세트아미노펜정500mg\t20270101\t99991231\t48\t2.5\t0\t0\t3\t0\t1\t8806000000001\t641900010",
+      "0000000001\t아세트아미노펜정500mg\t20270101\t99991231\t48\t2."
+      "5\t0\t0\t3\t0\t1\t8806000000001\t641900010",
       "0000000002\tb\tNULL\t20991231\t1\tNULL\tx\tNULL\tNULL\tNULL\tNULL\t8806000000002\tNULL",
-      "0000000003\t겐타마이신주사액\t20220101\t20231231\t71\t0\t0\t0\t3\t2\t\t8806000000003\t641900010",
-      "0000000004\t아세트아미노펜정500mg\t20240101\t99991231\t81\t0\t0\t0\t3\t0\t2\t8806000000004\t641900010",
+      "0000000003\t겐타마이신주사액\t20220101\t20231231\t71\t0\t0\t0\t3\t2\t\t8806000000003\t641900"
+      "010",
+      "0000000004\t아세트아미노펜정500mg\t20240101\t99991231\t81\t0\t0\t0\t3\t0\t2\t8806000000004\t"
+      "641900010",
   };
   EXPECT_EQ(Rows("SELECT " + columns + " FROM \"상품\" ORDER BY 1"), products);
   // 사용약품 runs the same cascade with the past row included: the in-use product 0000000002 takes
   // its past row there.
   EXPECT_EQ(Rows("SELECT " + columns + " FROM \"사용약품\" ORDER BY 1"),
-            (std::vector<std::string>{
-                products[0],
-                "0000000002\t아세트아미노펜정500mg\t20230101\t20231231\t61\t0\t0\t0\t3\t0\t1\t8806000000002\t641900010",
-                products[2]}));
+            (std::vector<std::string>{products[0],
+                                      "0000000002\t아세트아미노펜정500mg\t20230101\t20231231\t61\t0"
+                                      "\t0\t0\t3\t0\t1\t8806000000002\t641900010",
+                                      products[2]}));
   EXPECT_EQ(Rows("SELECT \"날짜\", \"구분\", \"참고\" FROM \"갱신정보\""),
             std::vector<std::string>{"20261201\t0\t20261201 전체약품 상품자료갱신"});
   EXPECT_EQ(ui.MessageTexts().back(), "약가갱신 작업을 성공적으로 수행하였습니다.");
@@ -358,16 +361,20 @@ TEST_F(ServerRunTest, NewProductsAndTarnRow) {
   Deliver({a, a2, b, tarn});
 
   ASSERT_EQ(startup::kExitUpdated, Run());
-  EXPECT_EQ(Rows("SELECT \"상품코드\", \"표준코드\", \"상품명\", \"제조회사\", \"바코드\", "
-                 "\"복용구분\", \"정리명\", \"이월일자\", \"기준일자1\", \"바코드2\", \"사용구분\", "
-                 "\"재고관리여부\", \"향정약품구분\" FROM \"상품\" WHERE \"상품코드\" NOT IN "
-                 "('0000001233', '0000000050') ORDER BY 1"),
-            (std::vector<std::string>{
-                "0000001234\t8806000000002\t세파클러캡슐250mg\tO'Neil\t0000001234\t0\t\t20261201\t20240101\t0\t0\t1\t1",
-                "0000001235\t8806000000001\t외용겔\t한빛제약(주)\t0000001235\t1\t겔\t20261201\t\t0\t0\t1\t1",
-            }));
-  EXPECT_EQ(Rows("SELECT \"약가1\", \"바코드2\" FROM \"사용약품\" WHERE \"상품코드\" = '0000000050'"),
-            std::vector<std::string>{"0\t0"});
+  EXPECT_EQ(
+      Rows("SELECT \"상품코드\", \"표준코드\", \"상품명\", \"제조회사\", \"바코드\", "
+           "\"복용구분\", \"정리명\", \"이월일자\", \"기준일자1\", \"바코드2\", \"사용구분\", "
+           "\"재고관리여부\", \"향정약품구분\" FROM \"상품\" WHERE \"상품코드\" NOT IN "
+           "('0000001233', '0000000050') ORDER BY 1"),
+      (std::vector<std::string>{
+          "0000001234\t8806000000002\t세파클러캡슐250mg\tO'"
+          "Neil\t0000001234\t0\t\t20261201\t20240101\t0\t0\t1\t1",
+          "0000001235\t8806000000001\t외용겔\t한빛제약(주)"
+          "\t0000001235\t1\t겔\t20261201\t\t0\t0\t1\t1",
+      }));
+  EXPECT_EQ(
+      Rows("SELECT \"약가1\", \"바코드2\" FROM \"사용약품\" WHERE \"상품코드\" = '0000000050'"),
+      std::vector<std::string>{"0\t0"});
   EXPECT_EQ(window->summary().products_added, 2);
 }
 
@@ -426,7 +433,7 @@ Scenario Generate(int codes) {
     int periods = std::uniform_int_distribution<int>(1, 4)(rng);
     for (int i = 0; i < periods; ++i) {
       Price p = Row(standard, pick(starts), pick(ends), 10.0 + c + i * 0.25, pick(notices));
-      if (chance(10)) p.maker = "O'Neil";
+      if (chance(10)) p.maker = "O'Neil \"A\\B\"\t";
       if (chance(10)) p.name = "주사 외용 " + std::to_string(c);
       if (chance(5)) p.difference = Value();
       s.delivered.push_back(p);
