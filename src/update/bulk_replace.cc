@@ -63,7 +63,11 @@ int BulkReplace(frm보험약품갱신& window) {
     ShowMissingUpdateFile(window);
     return startup::kExitFailure;
   }
-  s = pending.Write(previous);
+  // An interrupted synchronisation of this same notice is taken up where it stopped; the point
+  // stays in the note until this run commits a batch of its own.
+  SyncProgress progress{&pending,
+                        pending.ReadResume(window.notice_date(), window.full_update(), previous)};
+  s = pending.Write(previous, progress.resume ? &*progress.resume : nullptr);
   if (!s.ok()) {
     ShowRuntimeError(window, s);
     return startup::kExitFailure;
@@ -82,7 +86,7 @@ int BulkReplace(frm보험약품갱신& window) {
   int status;
   {
     EmbeddedWriteSession session(program.data.temp_db);
-    status = SynchroniseProducts(window, previous);
+    status = SynchroniseProducts(window, previous, progress);
   }
   if (status == startup::kExitUpdated) pending.Clear();
   return status;

@@ -1,7 +1,9 @@
 #include "update/incremental_merge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "startup/program_end.h"
 #include "update/json_rows.h"
 #include "update/master_columns.h"
+#include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
 #include "update/sync_selection.h"
@@ -327,9 +330,19 @@ int IncrementalMerge(frm보험약품갱신& window) {
     ShowRuntimeError(window, s);
     return startup::kExitFailure;
   }
+  // The merge commits before the synchronisation starts: when a run dies between the two, the
+  // next one must start from the same previous notice, or it would synchronise only the rows of
+  // the delivered notice.
+  const PendingSync pending = PendingSync::ForUpdateFileFolder(program);
+  if (std::optional<double> unfinished = pending.Read()) previous = std::min(previous, *unfinished);
   std::string path = program.Host(UpdateFilePath(program));
   if (!platform::FileExists(path)) {
     ShowMissingUpdateFile(window);
+    return startup::kExitFailure;
+  }
+  s = pending.Write(previous);
+  if (!s.ok()) {
+    ShowRuntimeError(window, s);
     return startup::kExitFailure;
   }
   if (program.data.temp_db == nullptr) {
@@ -356,7 +369,9 @@ int IncrementalMerge(frm보험약품갱신& window) {
   }
   window.SetMessage("새로운 심평원약가를 마스터 자료에 적용중입니다. 잠시만 기다려 주십시요");
   window.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요");
-  return SynchroniseProducts(window, previous);
+  int status = SynchroniseProducts(window, previous);
+  if (status == startup::kExitUpdated) pending.Clear();
+  return status;
 }
 
 }  // namespace update

@@ -4,19 +4,164 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "startup/program.h"
+#include "update/run_common.h"
 
 namespace update {
 
+// The note is a few lines of text:
+//
+//   20241201                 the previous notice date
+//   resume                   the rest only after a committed batch of the embedded store
+//   notice x3230323631323031 texts as "x" and their bytes in hex ("x" alone: empty)
+//   full 0
+//   total 3016
+//   done 2999
+//   standard x38383036...
+//   first-code 1234
+//   next-code 1240
+//   joined x3030... x3230...  a product code and its joined 기준일자2 ("n": NULL); one a line
+//   end
 namespace {
 
 db::Status FileError(const std::string& path, int error) {
   return db::Status::Error(error, path + ": " + std::strerror(error));
+}
+
+std::string Hex(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out = "x";
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> FromHex(const std::string& token) {
+  if (token.empty() || token[0] != 'x' || token.size() % 2 != 1) return std::nullopt;
+  std::string out;
+  for (size_t i = 1; i < token.size(); i += 2) {
+    int high = HexDigit(token[i]), low = HexDigit(token[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+  }
+  return out;
+}
+
+std::optional<int64_t> Number(const std::string& token) {
+  int64_t value = 0;
+  const char* end = token.data() + token.size();
+  auto [stop, error] = std::from_chars(token.data(), end, value);
+  if (token.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Reads "key value" lines in a fixed order; any line out of shape spoils the whole point.
+class Parser {
+ public:
+  explicit Parser(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+  bool Word(const std::string& word) { return next_ < lines_.size() && lines_[next_++] == word; }
+  std::optional<std::string> Value(const std::string& key) {
+    if (next_ >= lines_.size()) return std::nullopt;
+    const std::string& line = lines_[next_];
+    if (line.compare(0, key.size() + 1, key + " ") != 0) return std::nullopt;
+    ++next_;
+    return line.substr(key.size() + 1);
+  }
+  std::optional<int64_t> NumberOf(const std::string& key) {
+    std::optional<std::string> v = Value(key);
+    return v ? Number(*v) : std::nullopt;
+  }
+  std::optional<std::string> TextOf(const std::string& key) {
+    std::optional<std::string> v = Value(key);
+    return v ? FromHex(*v) : std::nullopt;
+  }
+  bool AtEnd() const { return next_ == lines_.size(); }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+bool ReadJoined(const std::string& value, ResumePoint* point) {
+  size_t space = value.find(' ');
+  if (space == std::string::npos) return false;
+  std::optional<std::string> code = FromHex(value.substr(0, space));
+  std::string end_token = value.substr(space + 1);
+  if (!code) return false;
+  if (end_token == "n") return point->joined_ends.emplace(*code, std::nullopt).second;
+  std::optional<std::string> end = FromHex(end_token);
+  return end && point->joined_ends.emplace(*code, *end).second;
+}
+
+std::optional<ResumePoint> ParseResume(Parser& p) {
+  ResumePoint r;
+  if (!p.Word("resume")) return std::nullopt;
+  std::optional<std::string> notice = p.TextOf("notice");
+  std::optional<int64_t> full = p.NumberOf("full");
+  std::optional<int64_t> total = p.NumberOf("total");
+  std::optional<int64_t> done = p.NumberOf("done");
+  std::optional<std::string> standard = p.TextOf("standard");
+  std::optional<int64_t> first = p.NumberOf("first-code");
+  std::optional<int64_t> next = p.NumberOf("next-code");
+  if (!notice || !full || *full > 1 || !total || !done || !standard || !first || !next) {
+    return std::nullopt;
+  }
+  r.notice_date = *notice;
+  r.full_update = *full == 1;
+  r.total = *total;
+  r.rows_done = *done;
+  r.previous_standard = *standard;
+  r.first_new_code = *first;
+  r.next_code = *next;
+  while (std::optional<std::string> joined = p.Value("joined")) {
+    if (!ReadJoined(*joined, &r)) return std::nullopt;
+  }
+  if (!p.Word("end") || !p.AtEnd()) return std::nullopt;
+  if (r.rows_done > r.total || r.first_new_code > r.next_code) return std::nullopt;
+  return r;
+}
+
+std::string Format(double previous_notice_date, const ResumePoint* r) {
+  std::ostringstream out;
+  out << std::llround(previous_notice_date) << "\n";
+  if (r == nullptr) return out.str();
+  out << "resume\n"
+      << "notice " << Hex(r->notice_date) << "\n"
+      << "full " << (r->full_update ? 1 : 0) << "\n"
+      << "total " << r->total << "\n"
+      << "done " << r->rows_done << "\n"
+      << "standard " << Hex(r->previous_standard) << "\n"
+      << "first-code " << r->first_new_code << "\n"
+      << "next-code " << r->next_code << "\n";
+  for (const auto& [code, end] : r->joined_ends) {
+    out << "joined " << Hex(code) << " " << (end ? Hex(*end) : "n") << "\n";
+  }
+  out << "end\n";
+  return out.str();
 }
 
 }  // namespace
@@ -25,20 +170,48 @@ PendingSync PendingSync::ForEmbeddedStore(const startup::Program& program) {
   return PendingSync(program.Host(program.data.folder + "\\약가갱신미완료.txt"));
 }
 
-std::optional<double> PendingSync::Read() const {
-  std::ifstream in(path_);
-  long long date = 0;
-  if (!(in >> date) || date <= 0) return std::nullopt;
-  return static_cast<double>(date);
+PendingSync PendingSync::ForUpdateFileFolder(const startup::Program& program) {
+  std::string file = UpdateFilePath(program);
+  return PendingSync(program.Host(file.substr(0, file.rfind('\\')) + "\\약가갱신미완료.txt"));
 }
 
-db::Status PendingSync::Write(double previous_notice_date) const {
-  const std::string text = std::to_string(std::llround(previous_notice_date)) + "\n";
+std::optional<double> PendingSync::Read() const {
+  std::vector<std::string> lines = Lines(path_);
+  if (lines.empty()) return std::nullopt;
+  std::optional<int64_t> date = Number(lines[0]);
+  if (!date || *date <= 0) return std::nullopt;
+  return static_cast<double>(*date);
+}
+
+std::optional<ResumePoint> PendingSync::ReadResume(const std::string& notice_date, bool full_update,
+                                                   double previous_notice_date) const {
+  std::optional<double> previous = Read();
+  if (!previous || *previous != std::round(previous_notice_date)) return std::nullopt;
+  std::vector<std::string> lines = Lines(path_);
+  lines.erase(lines.begin());
+  Parser parser(std::move(lines));
+  std::optional<ResumePoint> point = ParseResume(parser);
+  if (!point || point->notice_date != notice_date || point->full_update != full_update) {
+    return std::nullopt;
+  }
+  return point;
+}
+
+db::Status PendingSync::Write(double previous_notice_date, const ResumePoint* resume) const {
+  return Replace(Format(previous_notice_date, resume), /*flush=*/true);
+}
+
+db::Status PendingSync::WriteProgress(double previous_notice_date,
+                                      const ResumePoint& resume) const {
+  return Replace(Format(previous_notice_date, &resume), /*flush=*/false);
+}
+
+db::Status PendingSync::Replace(const std::string& text, bool flush) const {
   const std::string staging = path_ + ".new";
   const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return FileError(staging, errno);
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                       ::fsync(fd) == 0;
+                       (!flush || ::fsync(fd) == 0);
   const int error = errno;
   ::close(fd);
   if (!written || std::rename(staging.c_str(), path_.c_str()) != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -11,26 +13,63 @@ struct Program;
 
 namespace update {
 
-// A note, kept in the database folder, that an update refreshed the master but has not yet
-// finished synchronising the products. It holds the previous notice date the update started from.
+// Where an embedded synchronisation had got to at its last committed batch. A run of the same
+// delivered notice takes up from here and ends exactly as a run that was never interrupted.
+struct ResumePoint {
+  std::string notice_date;  // the delivered notice the run synchronised
+  bool full_update = false;
+  int64_t total = 0;              // rows of its selection
+  int64_t rows_done = 0;          // rows committed, counted from the first
+  std::string previous_standard;  // 표준코드 of the last committed row
+  // The next code number when the run began: codes from it on are products the run added (codes
+  // are allocated upwards from the highest stored one).
+  int64_t first_new_code = 0;
+  int64_t next_code = 0;  // the next code number after the committed rows
+  // The joined 기준일자2 of the products of `previous_standard` as the run's selection showed them
+  // before the run rewrote them, by product code (nullopt: NULL).
+  std::map<std::string, std::optional<std::string>> joined_ends;
+
+  bool operator==(const ResumePoint&) const = default;
+};
+
+// A note that an update refreshed the master but has not yet finished synchronising the products.
+// It holds the previous notice date the update started from and, in the embedded store, the point
+// its last committed batch reached.
 //
 // Without it, a run that dies during the synchronisation (power cut, killed process) would leave a
 // refreshed master whose newest notice the next run takes as "previous", so that run would select
 // only the rows of the delivered notice and never reach the products the first run did not.
+//
+// The note is written whole and renamed into place. A note that cannot be read completely gives
+// no resume point; its first line alone still gives the previous date.
 class PendingSync {
  public:
   explicit PendingSync(std::string host_path) : path_(std::move(host_path)) {}
   // The note of the embedded store: 약가갱신미완료.txt beside the databases.
   static PendingSync ForEmbeddedStore(const startup::Program& program);
+  // The note of server mode, which has no database folder: in the update-file folder.
+  static PendingSync ForUpdateFileFolder(const startup::Program& program);
 
   // The previous notice date of an update that did not finish, if there is one.
   std::optional<double> Read() const;
-  // Records `previous_notice_date` durably (written whole, then renamed into place).
-  db::Status Write(double previous_notice_date) const;
+  // The note's resume point when it was left by a run of `notice_date` with the same full-update
+  // flag, started from `previous_notice_date`; nothing for a run of another notice.
+  std::optional<ResumePoint> ReadResume(const std::string& notice_date, bool full_update,
+                                        double previous_notice_date) const;
+  // Records `previous_notice_date` and, when given, `resume` durably (written whole, flushed,
+  // then renamed into place).
+  db::Status Write(double previous_notice_date, const ResumePoint* resume = nullptr) const;
+  // Replaces the note with `resume` as Write() does, without waiting for the disk: it follows a
+  // batch commit that does not wait for the disk either (the write-ahead log of the
+  // synchronisation), and a note flushed ahead of its batch could outlive it in a power cut. A
+  // killed process loses neither.
+  db::Status WriteProgress(double previous_notice_date, const ResumePoint& resume) const;
   // The update finished: nothing is pending any more.
   void Clear() const;
 
  private:
+  db::Status Replace(const std::string& text, bool flush) const;
+
   std::string path_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/repair.h"
@@ -29,12 +31,14 @@ enum class Decision { kContinue, kStop };
 
 class ProductSync {
  public:
-  ProductSync(frm보험약품갱신& window, double previous_notice_date)
+  ProductSync(frm보험약품갱신& window, double previous_notice_date, const SyncProgress& progress)
       : window_(window),
         program_(window.program()),
         embedded_(program_.settings.database_kind == 0),
         batched_(!embedded_ && Db().dialect().name() == "PostgreSQL" && !ServerWritesOneByOne()),
-        previous_(previous_notice_date) {}
+        previous_(previous_notice_date),
+        note_(embedded_ ? progress.note : nullptr),
+        resume_(embedded_ ? progress.resume : std::nullopt) {}
 
   int Run();
 
@@ -56,6 +60,17 @@ class ProductSync {
   // Returns false when the run must stop (exit_ then holds the status).
   bool Check(const db::Status& status);
   bool Batch(int64_t counter);
+  // Commits the rows processed before a stop, and notes how far they reached.
+  void CommitStopped();
+
+  // Takes up the resume point when the selection and the products are as its run left them.
+  void StartResume();
+  // The row's joined product values as the interrupted run's selection showed them.
+  void AsBeforeInterruptedRun(PriceRow* row) const;
+  // Notes the joined 기준일자2 of the products of the current standard code.
+  void TrackJoinedEnds(const PriceRow& row);
+  // Records the resume point after a batch commit that ended with row `rows_done`.
+  void RecordProgress(int64_t rows_done);
   int Complete();
 
   Decision HandleEmbeddedFailure(const db::Status& status);
@@ -68,6 +83,13 @@ class ProductSync {
   // PostgreSQL: the writes are collected and sent in large statements in one transaction.
   bool batched_;
   double previous_;
+  const PendingSync* note_;
+  std::optional<ResumePoint> resume_;
+  int64_t skip_rows_ = 0;       // rows the interrupted run committed
+  int64_t first_new_code_ = 0;  // products from this code on were added by this update
+  // The joined 기준일자2 of the products of previous_standard_, as the rows showed them.
+  std::map<std::string, std::optional<std::string>> joined_ends_;
+  bool full_ = false;
   std::string notice_;
   std::string today_;
   int64_t total_ = 0;
@@ -91,9 +113,9 @@ int ProductSync::Run() {
 int ProductSync::RunSelection() {
   notice_ = window_.notice_date();
   today_ = TodayYmd(program_);
-  bool all = window_.full_update();
+  full_ = window_.full_update();
   program_.timings.Start("synchronisation");
-  SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), all, previous_, notice_);
+  SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), full_, previous_, notice_);
   db::Status s = selection.Open();
   if (!s.ok()) {
     ShowRuntimeError(window_, s);
@@ -116,6 +138,7 @@ int ProductSync::RunSelection() {
     return startup::kExitFailure;
   }
   next_code_ = db::Value(code).AsInt();
+  StartResume();
   SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
   s = statements.Prepare(batched_);
   if (!Check(s)) return exit_;
@@ -143,8 +166,10 @@ int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
     const db::Recordset& rs = selection.current();
     if (counter_ == 1) columns_ = SelectionColumns::Find(rs);
     current_row_ = &rs;
-    if (!ProcessRow(rs, statements)) {
-      if (db.in_transaction()) db.Commit();
+    // Rows the interrupted run committed only move the counter and the progress.
+    const bool done_before = counter_ <= skip_rows_;
+    if (!done_before && !ProcessRow(rs, statements)) {
+      CommitStopped();
       return exit_;
     }
     int percent = Percent(counter_, total_);
@@ -154,7 +179,7 @@ int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
     }
     ++counter_;
     window_.DoEvents();
-    if (!Batch(counter_)) return exit_;
+    if (!done_before && !Batch(counter_)) return exit_;
   }
   current_row_ = nullptr;
   int64_t updated = 0;
@@ -172,6 +197,7 @@ bool ProductSync::Batch(int64_t counter) {
   db::Database& db = Db();
   if (!Check(db.Commit())) return false;
   if (embedded_) {
+    RecordProgress(counter - 1);
     auto started = std::chrono::steady_clock::now();
     program_.clock->SleepMs(kPauseMs);
     program_.timings.AddPause(std::chrono::steady_clock::now() - started);
@@ -192,6 +218,7 @@ void ProductSync::ShowRowProgress(const PriceRow& row) {
 
 bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements) {
   PriceRow row = PriceRow::Read(rs, columns_, notice_, embedded_);
+  if (resume_) AsBeforeInterruptedRun(&row);
   ShowRowProgress(row);
   // A row of the same standard code as the row before belongs to the product handled there: it
   // takes the update branch, keyed by its own joined product code.
@@ -207,8 +234,72 @@ bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements
     if (s.ok()) ++summary_.products_added;
     if (!Check(s)) return false;
   }
+  TrackJoinedEnds(row);
   previous_standard_ = row.standard_code;
   return true;
+}
+
+void ProductSync::CommitStopped() {
+  db::Database& db = Db();
+  if (db.in_transaction() && db.Commit().ok()) RecordProgress(counter_ - 1);
+}
+
+void ProductSync::StartResume() {
+  first_new_code_ = next_code_;
+  if (!resume_) return;
+  const ResumePoint& r = *resume_;
+  // The same delivered notice gives the same selection; a different count, or products added
+  // since the point was written (a note left behind its batches), make the point unusable.
+  if (r.notice_date != notice_ || r.full_update != full_ || r.total != total_ ||
+      r.next_code != next_code_) {
+    resume_.reset();
+    if (note_ != nullptr) note_->Write(previous_);
+    return;
+  }
+  skip_rows_ = r.rows_done;
+  first_new_code_ = r.first_new_code;
+  previous_standard_ = r.previous_standard;
+  joined_ends_ = r.joined_ends;
+}
+
+// Codes are allocated upwards from the highest stored code, so a product at or above the first
+// code of the interrupted run was added by it and was not in that run's selection. Rewriting it
+// now from its later rows would leave it with another period than an uninterrupted run does.
+void ProductSync::AsBeforeInterruptedRun(PriceRow* row) const {
+  if (row->product_code.empty()) return;
+  if (db::Value(row->product_code).AsInt() >= first_new_code_) {
+    row->product_code.clear();
+    row->product_end.clear();
+    row->product_end_is_null = true;
+    row->in_use = 0;
+    return;
+  }
+  // The standard code the run stopped in: its products' 기준일자2 may hold that run's writes.
+  if (row->standard_code != resume_->previous_standard) return;
+  auto it = resume_->joined_ends.find(row->product_code);
+  if (it == resume_->joined_ends.end()) return;
+  row->product_end = it->second.value_or("");
+  row->product_end_is_null = !it->second.has_value();
+}
+
+void ProductSync::TrackJoinedEnds(const PriceRow& row) {
+  if (note_ == nullptr) return;
+  if (row.standard_code != previous_standard_) joined_ends_.clear();
+  if (row.product_code.empty()) return;
+  joined_ends_.emplace(row.product_code, row.product_end_is_null
+                                             ? std::nullopt
+                                             : std::optional<std::string>(row.product_end));
+}
+
+void ProductSync::RecordProgress(int64_t rows_done) {
+  if (note_ == nullptr) return;
+  ResumePoint point{notice_,           full_,           total_,     rows_done,
+                    previous_standard_, first_new_code_, next_code_, joined_ends_};
+  if (note_->WriteProgress(previous_, point).ok()) return;
+  // A point left behind the committed rows must not be resumed from. Should even this write fail,
+  // the next run finds more products than the point knows and does not resume from it.
+  note_->Write(previous_);
+  note_ = nullptr;
 }
 
 namespace cascade {
@@ -295,7 +386,7 @@ Decision ProductSync::HandleEmbeddedFailure(const db::Status& status) {
     return Decision::kContinue;
   }
   // Rows processed so far keep their changes.
-  if (Db().in_transaction()) Db().Commit();
+  CommitStopped();
   window_.view().SetBusyPointer(false);
   ui.MessageBox("약가갱신 작업 취소.", ui::Buttons::kOk, ui::Icon::kInformation, "작업완료");
   window_.view().Close();
@@ -379,8 +470,9 @@ int ProductSync::Complete() {
 
 }  // namespace
 
-int SynchroniseProducts(frm보험약품갱신& window, double previous_notice_date) {
-  ProductSync sync(window, previous_notice_date);
+int SynchroniseProducts(frm보험약품갱신& window, double previous_notice_date,
+                        const SyncProgress& progress) {
+  ProductSync sync(window, previous_notice_date, progress);
   return sync.Run();
 }
 
