@@ -75,10 +75,10 @@ make_suite() {
     "$root/drive_c/Tarnexa/DB" "$root/drive_c/Windows"
   ln -s "$program" "$root/drive_c/Tarnexa/SUBPRG/약품자료갱신"
   local ini
-  ini=$(printf '[설정]\r\n디비구분=%s\r\n[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\nEDI_DATABASE=C:\\Tarnexa\\DB\\\r\n' \
+  ini=$(printf '[설정]\r\n디비구분=%s\r\n[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\nEDI_DATABASE=C:\\Tarnexa\\DB\\' \
     "$([ "$mode" = embedded ] && echo 0 || echo 1)")
   if [ "$mode" = server ]; then
-    ini+=$(printf '\r\n[ODBC]\r\nDB_DRIVER=%s\r\nServer_Name=%s,%s\r\nDATABASE=%s\r\nUid=%s\r\nPSW=%s\r\n' \
+    ini+=$(printf '\r\n[ODBC]\r\nDB_DRIVER=%s\r\nServer_Name=%s,%s\r\nDATABASE=%s\r\nUid=%s\r\nPSW=%s' \
       "$(connection_value "$TX_PG_CONNECTION" Driver)" "$TX_PG_HOST" "$TX_PG_PORT" "$database" \
       "$TX_PG_USER" "$TX_PG_PASSWORD")
   fi
@@ -104,7 +104,8 @@ run_one() {
   local root="$work/$label"
   local database=""
   if [ "$mode" = server ]; then
-    database="tx_bench_$(echo "$label" | tr -c 'a-z0-9\n' '_')"
+    # The setting holds 20 characters at most.
+    database="txbench_${label#server-}"
     psql_admin -c "DROP DATABASE IF EXISTS $database" -c "CREATE DATABASE $database" >/dev/null
   fi
   make_suite "$root" "$mode" "$database"
