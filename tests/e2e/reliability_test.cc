@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,8 @@ constexpr char kSuccess[] = "약가갱신 작업을 성공적으로 수행하였
 constexpr char kSyncStarts[] = "약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요";
 // The note of an update that has not finished its synchronisation.
 constexpr char kPendingNote[] = "C:\\Tarnexa\\Data\\약가갱신미완료.txt";
+// Server mode has no database folder: its note lies in the update-file folder.
+constexpr char kServerPendingNote[] = "C:\\Tarnexa\\DB\\약가갱신미완료.txt";
 constexpr char kMasterRefresh[] = "심평원약가 마스터를 수정중입니다";
 
 // Every column the synchronisation writes, without the codes of added products (which depend on
@@ -44,26 +45,13 @@ std::vector<std::string> SortedValues(db::Database& database, const std::string&
   return rows;
 }
 
-std::set<std::string> Column(const std::vector<std::string>& rows) {
-  return {rows.begin(), rows.end()};
-}
-
-std::vector<std::string> Without(const std::vector<std::string>& rows,
-                                 const std::set<std::string>& codes) {
-  std::vector<std::string> out;
-  for (const std::string& row : rows) {
-    if (codes.count(row.substr(0, row.find('\t'))) == 0) out.push_back(row);
-  }
-  return out;
-}
-
 // The demo pharmacy and list: 3,016 rows, whose synchronisation takes about three seconds because
 // of the pause every 300 rows. A run killed a second into it and run again ends like a run that
-// was never interrupted.
+// was never interrupted, product for product.
 //
-// One difference is expected: a code with several periods whose product the killed run added. An
-// uninterrupted run adds it from the first period and leaves it so (the later periods find no
-// product in the join); the second run finds the product and brings it to the last period.
+// The telling products are those of codes with several periods that the killed run added: an
+// uninterrupted run adds one from the first period and leaves it so (the later periods find no
+// product in the join), and so must the second run, although it finds the product stored.
 TEST(ReliabilityTest, KilledSynchronisationCompletesOnTheNextRun) {
   ProgramTree whole(nullptr, {"--demo"});
   whole.DeliverFixture("price-demo.MDB");
@@ -79,19 +67,15 @@ TEST(ReliabilityTest, KilledSynchronisationCompletesOnTheNextRun) {
   ASSERT_EQ(first.signal, SIGKILL);
   ASSERT_EQ(first.err.find(kSuccess), std::string::npos) << "the run ended before the kill";
   EXPECT_TRUE(Rows(*killed.OpenMain(), "SELECT * FROM \"갱신정보\"").empty());
-  EXPECT_TRUE(killed.tree().Exists(kPendingNote));
-  std::set<std::string> added_in_periods;
-  {
-    auto refer = killed.OpenProducts();
-    const std::set<std::string> periods = Column(Rows(
-        *refer,
-        "SELECT \"표준코드\" FROM \"DBF심평원약가\" GROUP BY \"표준코드\" HAVING COUNT(*) > 1"));
-    for (const std::string& code :
-         Rows(*refer,
-              "SELECT \"표준코드\" FROM \"상품\" WHERE \"상품코드\" > '" + highest_code + "'")) {
-      if (periods.count(code) != 0) added_in_periods.insert(code);
-    }
-  }
+  ASSERT_TRUE(killed.tree().Exists(kPendingNote));
+  EXPECT_NE(killed.tree().ReadFile(kPendingNote).find("\nresume\n"), std::string::npos)
+      << "no batch was committed before the kill";
+  EXPECT_NE(Rows(*killed.OpenProducts(),
+                 "SELECT COUNT(*) FROM \"상품\" WHERE \"상품코드\" > '" + highest_code +
+                     "' AND \"표준코드\" IN (SELECT \"표준코드\" FROM \"DBF심평원약가\" "
+                     "GROUP BY \"표준코드\" HAVING COUNT(*) > 1)"),
+            std::vector<std::string>{"0"})
+      << "the killed run added no product of a code with several periods";
 
   killed.DeliverFixture("price-demo.MDB");  // the first run moved it into the update-file folder
   const RunResult second = killed.RunUpdate(false);
@@ -101,10 +85,39 @@ TEST(ReliabilityTest, KilledSynchronisationCompletesOnTheNextRun) {
 
   EXPECT_EQ(Rows(*killed.OpenProducts(), "SELECT COUNT(*) FROM \"상품\""),
             Rows(*whole.OpenProducts(), "SELECT COUNT(*) FROM \"상품\""));
-  ExpectSameRows(Without(SortedValues(*killed.OpenProducts(), "상품"), added_in_periods),
-                 Without(SortedValues(*whole.OpenProducts(), "상품"), added_in_periods));
+  ExpectSameRows(SortedValues(*killed.OpenProducts(), "상품"),
+                 SortedValues(*whole.OpenProducts(), "상품"));
   ExpectSameRows(SortedValues(*killed.OpenMain(), "사용약품"),
                  SortedValues(*whole.OpenMain(), "사용약품"));
+}
+
+// Server mode writes the synchronisation in one transaction, after the merge of the master has
+// committed. A run killed between the two leaves the products as they were, and the next run, whose
+// master already holds the delivered notice, must still synchronise every row the first run chose.
+TEST(ReliabilityTest, ServerRunKilledAfterTheMergeCompletesOnTheNextRun) {
+  if (!ServerDatabase::Available()) GTEST_SKIP() << "TX_PG_CONNECTION not set";
+  ServerDatabase whole_database, killed_database;
+  ASSERT_TRUE(whole_database.ok() && killed_database.ok());
+  ProgramTree whole(&whole_database);
+  whole.DeliverFixture("price-demo.MDB");
+  const RunResult reference = whole.RunUpdate(/*full=*/false);
+  ASSERT_EQ(reference.exit_status, 0) << reference.err;
+
+  ProgramTree killed(&killed_database);
+  killed.DeliverFixture("price-demo.MDB");
+  const RunResult first = killed.RunUpdate(false, KillPlan{kSyncStarts, milliseconds(0)});
+  ASSERT_TRUE(first.killed);
+  ASSERT_EQ(first.err.find(kSuccess), std::string::npos) << "the run ended before the kill";
+  EXPECT_EQ(Rows(*killed.OpenProducts(), "SELECT COUNT(*) FROM \"상품\""),
+            std::vector<std::string>{"0"});
+  EXPECT_TRUE(killed.tree().Exists(kServerPendingNote));
+
+  killed.DeliverFixture("price-demo.MDB");
+  const RunResult second = killed.RunUpdate(false);
+  ASSERT_EQ(second.exit_status, 0) << second.err;
+  EXPECT_FALSE(killed.tree().Exists(kServerPendingNote));
+  ExpectSameRows(SortedValues(*killed.OpenProducts(), "상품"),
+                 SortedValues(*whole.OpenProducts(), "상품"));
 }
 
 // A count and sums over the master that tell a whole list from a part of it.
