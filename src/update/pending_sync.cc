@@ -71,10 +71,11 @@ std::optional<int64_t> Number(const std::string& token) {
   return value;
 }
 
+// The note's complete lines: a last line without its line end was cut short.
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line) && !in.eof();) lines.push_back(line);
   return lines;
 }
 
