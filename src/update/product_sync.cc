@@ -185,7 +185,11 @@ int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
   int64_t updated = 0;
   if (!Check(statements.Finish(&updated))) return exit_;
   summary_.products_updated += updated;
-  if (db.in_transaction() && !Check(db.Commit())) return exit_;
+  if (db.in_transaction()) {
+    if (!Check(db.Commit())) return exit_;
+    // Every row is committed: a run stopped before its run record only has that left to do.
+    RecordProgress(counter_ - 1);
+  }
   return -1;
 }
 
@@ -293,8 +297,8 @@ void ProductSync::TrackJoinedEnds(const PriceRow& row) {
 
 void ProductSync::RecordProgress(int64_t rows_done) {
   if (note_ == nullptr) return;
-  ResumePoint point{notice_,           full_,           total_,     rows_done,
-                    previous_standard_, first_new_code_, next_code_, joined_ends_};
+  ResumePoint point{notice_,         full_,      total_,      rows_done, previous_standard_,
+                    first_new_code_, next_code_, joined_ends_};
   if (note_->WriteProgress(previous_, point).ok()) return;
   // A point left behind the committed rows must not be resumed from. Should even this write fail,
   // the next run finds more products than the point knows and does not resume from it.
@@ -307,9 +311,7 @@ namespace cascade {
 bool Current(const PriceRow& r, const std::string& notice) {
   return r.start_date <= notice && !r.end_is_null && r.end_date >= notice;
 }
-bool SamePeriod(const PriceRow& r) {
-  return !r.product_end_is_null && r.product_end == r.end_date;
-}
+bool SamePeriod(const PriceRow& r) { return !r.product_end_is_null && r.product_end == r.end_date; }
 bool Future(const PriceRow& r, const std::string& notice) {
   return r.start_date >= notice && !r.end_is_null && r.end_date >= notice;
 }
@@ -396,7 +398,8 @@ Decision ProductSync::HandleEmbeddedFailure(const db::Status& status) {
 
 void ProductSync::ShowRowDetails(const db::Status& status) {
   auto field = [this](int index) {
-    return current_row_ == nullptr || index < 0 ? std::string() : current_row_->field(index).AsText();
+    return current_row_ == nullptr || index < 0 ? std::string()
+                                                : current_row_->field(index).AsText();
   };
   const SelectionColumns& c = columns_;
   std::string name = RemoveChar(field(c.약품명), ' ');
@@ -444,8 +447,8 @@ int ProductSync::Complete() {
   int percent = 100;
   window_.Progress(percent, "");
   program_.timings.Start("record");
-  std::string note = today_ + " " +
-                     (window_.full_update() ? "전체약품 상품자료갱신" : "고시기준 상품자료갱신");
+  std::string note =
+      today_ + " " + (window_.full_update() ? "전체약품 상품자료갱신" : "고시기준 상품자료갱신");
   db::Database& record_db = embedded_ ? *program_.data.main_db : *program_.data.main_connection;
   const db::Dialect& d = record_db.dialect();
   const std::string sql = "Insert into " + d.Quote("갱신정보") + "(" + d.Quote("날짜") + ", " +
