@@ -32,9 +32,9 @@ db::Status ReplaceMaster(frm보험약품갱신& window, db::Database& db, const 
   s = db.Execute("Delete From " + master);
   if (s.ok()) {
     window.SetMessage("새로운 심평원약가를 마스터 자료에 적용중입니다. 잠시만 기다려 주십시요");
-    s = db.Execute("Insert into " + master + " (" + columns + ") Select " + columns + " From " +
-                       delivered,
-                   {}, rows);
+    s = db.Execute(
+        "Insert into " + master + " (" + columns + ") Select " + columns + " From " + delivered, {},
+        rows);
   }
   if (s.ok()) s = db.Commit();
   if (!s.ok() && db.in_transaction()) db.Rollback();
@@ -85,7 +85,7 @@ int BulkReplace(frm보험약품갱신& window) {
   window.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요");
   int status;
   {
-    EmbeddedWriteSession session(program.data.temp_db);
+    EmbeddedWriteSession session(program.data.temp_db, program.data.main_db.get());
     status = SynchroniseProducts(window, previous, progress);
   }
   if (status == startup::kExitUpdated) pending.Clear();

@@ -13,10 +13,21 @@ std::string PragmaValue(db::Database& database, const std::string& sql) {
   return rows->field(0).AsText();
 }
 
+// The file behind an attached schema of `database`; empty when unknown.
+std::string FileOf(db::Database& database, const std::string& schema) {
+  std::unique_ptr<db::Recordset> list;
+  if (!database.Query("PRAGMA database_list", &list).ok()) return "";
+  for (; !list->eof(); list->MoveNext()) {
+    if (list->field(1).AsText() == schema) return list->field(2).AsText();
+  }
+  return "";
+}
+
 }  // namespace
 
-EmbeddedWriteSession::EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp)
-    : temp_(temp) {
+EmbeddedWriteSession::EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp,
+                                           db::Database* main_db)
+    : temp_(temp), main_db_(main_db) {
   if (!temp_) return;
   db::Database& database = temp_->db();
   if (database.dialect().name() != "SQLite" || database.in_transaction()) return;
@@ -50,9 +61,22 @@ EmbeddedWriteSession::~EmbeddedWriteSession() {
   if (database.in_transaction()) return;  // the mode cannot change inside a transaction
   for (const Switched& s : switched_) {
     const std::string pragma = "PRAGMA " + database.dialect().Quote(s.schema) + ".";
-    PragmaValue(database, pragma + "journal_mode = " + s.journal_mode);
     if (!s.synchronous.empty()) database.Execute(pragma + "synchronous = " + s.synchronous);
+    if (PragmaValue(database, pragma + "journal_mode = " + s.journal_mode) != s.journal_mode) {
+      ReturnMainDatabase(s.schema, s.journal_mode);
+    }
   }
+}
+
+void EmbeddedWriteSession::ReturnMainDatabase(const std::string& schema, const std::string& mode) {
+  if (main_db_ == nullptr || main_db_->in_transaction()) return;
+  // Only the main database has a second connection here; any other file that did not switch back
+  // is held by another program and keeps the log mode.
+  db::Database& database = temp_->db();
+  const std::string file = FileOf(database, schema);
+  if (file.empty() || file != FileOf(*main_db_, "main")) return;
+  if (!database.Execute("DETACH DATABASE " + database.dialect().Quote(schema)).ok()) return;
+  PragmaValue(*main_db_, "PRAGMA journal_mode = " + mode);
 }
 
 }  // namespace update

@@ -21,14 +21,16 @@ namespace update {
 // the two files is completed by running the update again, as any interrupted run is.
 //
 // The files go back to their own journal mode when the session ends, so that nothing of this
-// stays in the pharmacy's files; a file another connection still holds stays in the log mode
-// (SQLite reads both alike). A file that cannot switch (read-only, or in use elsewhere) keeps
-// its mode and the run is only slower.
+// stays in the pharmacy's files. The main database is open twice (the temporary database links
+// to it, and the program's own connection writes the run record), and a mode can only change
+// through the last connection that holds a file: so the session detaches it from the temporary
+// database, whose work is done, and returns its mode through `main_db`. A file that cannot
+// switch (read-only, or in use elsewhere) keeps its mode and the run is only slower.
 class EmbeddedWriteSession {
  public:
   // `temp` owns the connection; the failure handler's repair path closes it before the session
   // ends, and then there is nothing to return.
-  explicit EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp);
+  EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp, db::Database* main_db);
   ~EmbeddedWriteSession();
 
   EmbeddedWriteSession(const EmbeddedWriteSession&) = delete;
@@ -41,7 +43,11 @@ class EmbeddedWriteSession {
     std::string synchronous;
   };
 
+  // Returns the main database (attached to the temporary one under `schema`) to `mode`.
+  void ReturnMainDatabase(const std::string& schema, const std::string& mode);
+
   const std::unique_ptr<database::TempDatabase>& temp_;
+  db::Database* main_db_;
   std::vector<Switched> switched_;
 };
 

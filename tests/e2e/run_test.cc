@@ -221,6 +221,15 @@ TEST_P(RunTest, FullUpdateOfTheSmallList) {
     for (std::string& row : expected) row = AsMerged(row);
   }
   ExpectSameRows(Master(), expected);
+
+  // The synchronisation writes through a write-ahead log; the pharmacy's files get their own
+  // journal back when the run ends.
+  if (embedded()) {
+    EXPECT_EQ(Rows(*program().OpenMain(), "PRAGMA journal_mode"),
+              std::vector<std::string>{"delete"});
+    EXPECT_EQ(Rows(*program().OpenProducts(), "PRAGMA journal_mode"),
+              std::vector<std::string>{"delete"});
+  }
 }
 
 // An empty delivered list still records the run; products stay as they were. The bulk replace
