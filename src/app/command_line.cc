@@ -43,7 +43,8 @@ std::string Usage() {
          "  --start    press start as soon as the update window is ready\n"
          "  --timings FILE  write the time, rows and memory of each phase to FILE\n"
          "Exit status: 0 updated, 2 ended by the user without an update, 1 failure.\n"
-         "Drive C: is the folder named by TARNEXA_DRIVE_C; other drives by TARNEXA_DRIVE_<LETTER>.\n";
+         "Drive C: is the folder named by TARNEXA_DRIVE_C; other drives by "
+         "TARNEXA_DRIVE_<LETTER>.\n";
 }
 
 }  // namespace app

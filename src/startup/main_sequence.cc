@@ -83,7 +83,8 @@ class Sequence {
       End(kExitCancelled);
     }
     StopSuitePrograms();
-    program_.wait_window = program_.ui->ShowWaitWindow("데이타를 연결하고 있습니다. 잠시만 기다려 주십시요.");
+    program_.wait_window =
+        program_.ui->ShowWaitWindow("데이타를 연결하고 있습니다. 잠시만 기다려 주십시요.");
     program_.maker_name = "(주)타르네시스템" + std::string(11, ' ');  // 20 characters
     CheckTimeFormat();
     CheckDateFormat();

@@ -25,7 +25,8 @@ void PhaseTimings::Start(const std::string& name) {
 void PhaseTimings::Stop(int64_t rows) {
   if (!running_) return;
   Phase& phase = phases_.back();
-  phase.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  phase.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   phase.rows = rows;
   phase.peak_rss_kb = PeakRssKb();
   running_ = false;

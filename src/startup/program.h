@@ -8,8 +8,8 @@
 #include "platform/clock.h"
 #include "platform/drive_map.h"
 #include "startup/phase_timings.h"
-#include "update/run_summary.h"
 #include "ui/ui.h"
+#include "update/run_summary.h"
 
 namespace startup {
 

@@ -8,8 +8,8 @@ namespace ui {
 class UpdateWindowEvents {
  public:
   virtual ~UpdateWindowEvents() = default;
-  virtual void OnStartClicked() = 0;                  // cmdStart
-  virtual void OnCloseClicked() = 0;                  // cmdClose
+  virtual void OnStartClicked() = 0;                   // cmdStart
+  virtual void OnCloseClicked() = 0;                   // cmdClose
   virtual void OnFullUpdateClicked(bool checked) = 0;  // chk전체, after its value changed
   virtual void OnKeyDown(int key_code) = 0;            // Windows key codes: 27 is Esc
 };
@@ -27,9 +27,9 @@ class UpdateWindowView {
   virtual void SetStartEnabled(bool enabled) = 0;              // cmdStart
   virtual void SetCloseEnabled(bool enabled) = 0;              // cmdClose
   virtual bool close_enabled() const = 0;
-  virtual bool full_update_checked() const = 0;                // chk전체
-  virtual void SetFullUpdateChecked(bool checked) = 0;         // without a click event
-  virtual void SetBusyPointer(bool busy) = 0;                  // Screen.MousePointer 11 / 0
+  virtual bool full_update_checked() const = 0;         // chk전체
+  virtual void SetFullUpdateChecked(bool checked) = 0;  // without a click event
+  virtual void SetBusyPointer(bool busy) = 0;           // Screen.MousePointer 11 / 0
   // Draws picSubPercentage: `percent` (already cut to four digits) and the text placed and
   // inverted under the bar as update/progress_display.h computes it.
   virtual void DrawProgress(int percent, const std::string& caption) = 0;

@@ -59,9 +59,7 @@ int RouteCode(const std::string& name) {
   return 0;
 }
 
-double Money(const db::Value& value) {
-  return std::round(value.AsDouble(0) * 10000.0) / 10000.0;
-}
+double Money(const db::Value& value) { return std::round(value.AsDouble(0) * 10000.0) / 10000.0; }
 
 PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
                         const std::string& notice_date, bool embedded) {

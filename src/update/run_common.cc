@@ -61,9 +61,9 @@ void ShowMissingUpdateFile(frm보험약품갱신& window) {
 
 void ShowRuntimeError(frm보험약품갱신& window, const db::Status& status) {
   window.view().SetBusyPointer(false);
-  window.program().ui->MessageBox("런타임 오류 '" + std::to_string(status.number()) + "':\r\n\r\n" +
-                                      status.description(),
-                                  ui::Buttons::kOk, ui::Icon::kCritical, "");
+  window.program().ui->MessageBox(
+      "런타임 오류 '" + std::to_string(status.number()) + "':\r\n\r\n" + status.description(),
+      ui::Buttons::kOk, ui::Icon::kCritical, "");
 }
 
 int Percent(int64_t part, int64_t total) {

@@ -18,7 +18,8 @@ struct ShownMessage {
   std::string title;
 };
 
-// Records what the program shows; answers Yes/No questions from a script (default: `default_answer`).
+// Records what the program shows; answers Yes/No questions from a script (default:
+// `default_answer`).
 class FakeUi : public ui::Ui {
  public:
   ui::Answer MessageBox(const std::string& text, ui::Buttons buttons, ui::Icon icon,
@@ -33,7 +34,7 @@ class FakeUi : public ui::Ui {
   std::vector<ShownMessage> messages;
   std::vector<std::string> wait_texts;  // every text the wait window showed, in order
   bool wait_window_open = false;
-  bool busy_pointer = false;             // the screen pointer as the wait window left it
+  bool busy_pointer = false;  // the screen pointer as the wait window left it
 
   // What the fake update window does when Run() is called: press start, or close.
   bool press_start_on_run = true;
@@ -46,9 +47,9 @@ class FakeUi : public ui::Ui {
     std::string caption, message, message2, progress_label;
     bool animation_visible = true, start_enabled = true, close_enabled = true;
     bool full_update = false, busy = false;
-    std::vector<std::string> messages;   // every lab메세지 text, in order
-    std::vector<std::string> labels;     // every Label2 text, in order
-    std::vector<int> progress;           // every percent drawn
+    std::vector<std::string> messages;  // every lab메세지 text, in order
+    std::vector<std::string> labels;    // every Label2 text, in order
+    std::vector<int> progress;          // every percent drawn
     std::vector<std::string> progress_captions;
   };
   std::shared_ptr<WindowState> window = std::make_shared<WindowState>();

@@ -10,7 +10,9 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
-std::string FixturePath(const std::string& name) { return std::string(TX_FIXTURES_DIR) + "/" + name; }
+std::string FixturePath(const std::string& name) {
+  return std::string(TX_FIXTURES_DIR) + "/" + name;
+}
 
 SuiteTree::SuiteTree() {
   std::string pattern = (fs::temp_directory_path() / "tx-suite-XXXXXX").string();

@@ -123,8 +123,7 @@ TEST(ConsoleUpdateWindow, ProgressIsOneRedrawnLineOnATerminal) {
     DriveRows(*view);
   }
   std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("\r약품1001  총건수 ☞1000 / 1000건 진행중.  100%\x1b[K\n"),
-            std::string::npos);
+  EXPECT_NE(out.find("\r약품1001  총건수 ☞1000 / 1000건 진행중.  100%\x1b[K\n"), std::string::npos);
   // Every row repainted in place: no line ends between the first and the last row.
   const size_t first = out.find("\r약품1");
   ASSERT_NE(first, std::string::npos);

@@ -36,15 +36,16 @@ struct Price {
   Value difference = 0;
 
   std::vector<Value> Values() const {
-    return {code,  start, end,        name, unit, maker, upper,    bonus, benefit,
-            drug_class, "114", "101301ATB", "",   "",   "N",   "",   "",   "Y",
-            "N",   notice, standard, difference, short_name, 1.0};
+    return {code,    start,      end,   name,        unit,     maker,      upper,      bonus,
+            benefit, drug_class, "114", "101301ATB", "",       "",         "N",        "",
+            "",      "Y",        "N",   notice,      standard, difference, short_name, 1.0};
   }
 };
 
 std::string Columns() {
   std::string s;
-  for (const char* c : update::kMasterColumns) s += (s.empty() ? "\"" : ", \"") + std::string(c) + "\"";
+  for (const char* c : update::kMasterColumns)
+    s += (s.empty() ? "\"" : ", \"") + std::string(c) + "\"";
   return s;
 }
 
@@ -54,7 +55,8 @@ std::string Marks() {
   return s;
 }
 
-void InsertPrices(db::Database& database, const std::string& table, const std::vector<Price>& rows) {
+void InsertPrices(db::Database& database, const std::string& table,
+                  const std::vector<Price>& rows) {
   for (const Price& p : rows) {
     db::Status s = database.Execute(
         "INSERT INTO \"" + table + "\" (" + Columns() + ") VALUES (" + Marks() + ")", p.Values());
@@ -77,7 +79,8 @@ class UpdateRunTest : public ::testing::Test, public PharmacyTest {
     std::unique_ptr<db::Database> file;
     ASSERT_TRUE(db::OpenSqlite(tree.Host(kDelivered), true, &file).ok());
     std::string create = "CREATE TABLE \"DBF심평원약\" (";
-    for (const char* c : update::kMasterColumns) create += std::string(c == update::kMasterColumns[0] ? "" : ", ") + "\"" + c + "\"";
+    for (const char* c : update::kMasterColumns)
+      create += std::string(c == update::kMasterColumns[0] ? "" : ", ") + "\"" + c + "\"";
     ASSERT_TRUE(file->Execute(create + ")").ok());
     InsertPrices(*file, "DBF심평원약", rows);
     ASSERT_TRUE(file->Execute("CREATE TABLE \"고시적용일\" (\"고시적용일\" TEXT)").ok());
@@ -148,11 +151,13 @@ TEST_F(UpdateRunTest, PastCurrentFutureRowsLeaveTheProductWithTheFutureRow) {
       "FROM %s WHERE 상품코드 = '0000000007'";
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, sql, "상품");
-  EXPECT_EQ(Rows(kRefer, buffer),
-            std::vector<std::string>{"아세트아미노펜정500mg\t20270101\t99991231\t48\t2.5\t0\t0\t3\t0"});
+  EXPECT_EQ(
+      Rows(kRefer, buffer),
+      std::vector<std::string>{"아세트아미노펜정500mg\t20270101\t99991231\t48\t2.5\t0\t0\t3\t0"});
   std::snprintf(buffer, sizeof buffer, sql, "사용약품");
-  EXPECT_EQ(Rows(kMain, buffer),
-            std::vector<std::string>{"아세트아미노펜정500mg\t20270101\t99991231\t48\t2.5\t0\t0\t3\t0"});
+  EXPECT_EQ(
+      Rows(kMain, buffer),
+      std::vector<std::string>{"아세트아미노펜정500mg\t20270101\t99991231\t48\t2.5\t0\t0\t3\t0"});
   EXPECT_EQ(RunRecords(), std::vector<std::string>{"20261201\t0\t20261201 전체약품 상품자료갱신"});
   EXPECT_EQ(ui.MessageTexts().back(), "약가갱신 작업을 성공적으로 수행하였습니다.");
   EXPECT_EQ(window->summary().master_rows, 3);
@@ -176,11 +181,16 @@ TEST_F(UpdateRunTest, NewProductsAreNumberedFromTheHighestCode) {
                  "이월일자, 기준일자1, 바코드2, 사용구분 FROM 상품 WHERE 상품코드 <> '0000001233' "
                  "ORDER BY 상품코드"),
             (std::vector<std::string>{
-                "0000001234\t8806000000005\t주사외용겔\t한빛제약(주)\t0000001234\t1\t1\t주사외용겔\t20261201\t\t0\t0",
-                "0000001235\t8806000000004\t포비돈외용액\t한빛제약(주)\t0000001235\t1\t1\t포비돈\t20261201\t20240101\t0\t0",
-                "0000001236\t8806000000003\t내복용정장주사혼합\t한빛제약(주)\t0000001236\t0\t1\t내복용정장주사혼합\t20261201\t20240101\t0\t0",
-                "0000001237\t8806000000002\t세파클러캡슐250mg\tO'Neil\t0000001237\t0\t1\t세파클러캡슐250mg\t20261201\t20240101\t0\t0",
-                "0000001238\t8806000000001\t겐타마이신주사액\t한빛제약(주)\t0000001238\t2\t\t겐타마이신주사액\t20261201\t20240101\t0\t0",
+                "0000001234\t8806000000005\t주사외용겔\t한빛제약(주)"
+                "\t0000001234\t1\t1\t주사외용겔\t20261201\t\t0\t0",
+                "0000001235\t8806000000004\t포비돈외용액\t한빛제약(주)"
+                "\t0000001235\t1\t1\t포비돈\t20261201\t20240101\t0\t0",
+                "0000001236\t8806000000003\t내복용정장주사혼합\t한빛제약(주)"
+                "\t0000001236\t0\t1\t내복용정장주사혼합\t20261201\t20240101\t0\t0",
+                "0000001237\t8806000000002\t세파클러캡슐250mg\tO'"
+                "Neil\t0000001237\t0\t1\t세파클러캡슐250mg\t20261201\t20240101\t0\t0",
+                "0000001238\t8806000000001\t겐타마이신주사액\t한빛제약(주)"
+                "\t0000001238\t2\t\t겐타마이신주사액\t20261201\t20240101\t0\t0",
             }));
   EXPECT_EQ(Rows(kMain, "SELECT COUNT(*) FROM 사용약품"), std::vector<std::string>{"0"});
   EXPECT_EQ(window->summary().products_added, 5);
@@ -196,7 +206,9 @@ TEST_F(UpdateRunTest, InUseRulesAndTarnRow) {
                {"0000000002", "8806000000002", "b", 0},
                {"0000000003", "TARN0101", "c", 1}});
   auto main = Open(kMain);  // a 사용약품 row for the unused product that must stay as it is
-  ASSERT_TRUE(main->Execute("INSERT INTO 사용약품 (상품코드, 상품명, 약가1) VALUES ('0000000002', 'b', 1)").ok());
+  ASSERT_TRUE(
+      main->Execute("INSERT INTO 사용약품 (상품코드, 상품명, 약가1) VALUES ('0000000002', 'b', 1)")
+          .ok());
   main.reset();
 
   EXPECT_EQ(startup::kExitUpdated, Run());
@@ -229,8 +241,9 @@ TEST_F(UpdateRunTest, FailedRowAsksToContinue) {
   bad.standard = "8806000000002", good.standard = "8806000000001";
   Deliver({bad, good});
   auto refer = Open(kRefer);
-  ASSERT_TRUE(refer->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON 상품 WHEN NEW.표준코드 = "
-                             "'8806000000002' BEGIN SELECT RAISE(ABORT, '넣기 실패'); END")
+  ASSERT_TRUE(refer
+                  ->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON 상품 WHEN NEW.표준코드 = "
+                            "'8806000000002' BEGIN SELECT RAISE(ABORT, '넣기 실패'); END")
                   .ok());
   refer.reset();
 
@@ -240,7 +253,9 @@ TEST_F(UpdateRunTest, FailedRowAsksToContinue) {
   std::vector<std::string> texts = ui.MessageTexts();
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(texts[texts.size() - 4], "약가 갱신중 오류가 발생하였습니다.");
-  EXPECT_NE(texts[texts.size() - 3].find("오류 발생한 약품의 정보는 다음과 같습니다.\r\n성분코드   ☞ 101301ATB\r\n"), std::string::npos);
+  EXPECT_NE(texts[texts.size() - 3].find(
+                "오류 발생한 약품의 정보는 다음과 같습니다.\r\n성분코드   ☞ 101301ATB\r\n"),
+            std::string::npos);
   EXPECT_NE(texts[texts.size() - 3].find("오류내용   ☞ 넣기 실패"), std::string::npos);
   EXPECT_EQ(texts[texts.size() - 2], "약가 갱신 작업을 계속 진행 합니까?");
   EXPECT_EQ(texts.back(), "약가갱신 작업 취소.");
@@ -252,8 +267,9 @@ TEST_F(UpdateRunTest, ContinuingAfterAFailureSkipsOnlyThatStatement) {
   bad.standard = "8806000000002", good.standard = "8806000000001";
   Deliver({bad, good});
   auto refer = Open(kRefer);
-  ASSERT_TRUE(refer->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON 상품 WHEN NEW.표준코드 = "
-                             "'8806000000002' BEGIN SELECT RAISE(ABORT, '넣기 실패'); END")
+  ASSERT_TRUE(refer
+                  ->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON 상품 WHEN NEW.표준코드 = "
+                            "'8806000000002' BEGIN SELECT RAISE(ABORT, '넣기 실패'); END")
                   .ok());
   refer.reset();
   ui.answers = {ui::Answer::kYes};
@@ -270,8 +286,9 @@ TEST_F(UpdateRunTest, FailedCopyLeavesTheOldMasterWhole) {
   InsertPrices(*Open(kRefer), "DBF심평원약가", {kept});
   Deliver({Price(), bad});
   auto refer = Open(kRefer);
-  ASSERT_TRUE(refer->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON DBF심평원약가 WHEN NEW.코드 = "
-                             "'BAD' BEGIN SELECT RAISE(ABORT, '복사 실패'); END")
+  ASSERT_TRUE(refer
+                  ->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON DBF심평원약가 WHEN NEW.코드 = "
+                            "'BAD' BEGIN SELECT RAISE(ABORT, '복사 실패'); END")
                   .ok());
   refer.reset();
   EXPECT_EQ(startup::kExitFailure, Run());
@@ -320,8 +337,9 @@ TEST_F(UpdateRunTest, AccessFileTiesKeepStoredOrder) {
   DeliverFixture("price-small.MDB");
   AddProducts({{"0000000010", "8806633000800", "메트포르민", 1}});
   EXPECT_EQ(startup::kExitUpdated, Run());
-  EXPECT_EQ(Rows(kRefer, "SELECT 기준일자1, 기준일자2, 약가1 FROM 상품 WHERE 상품코드 = '0000000010'"),
-            std::vector<std::string>{"20261201\t99991231\t85"});
+  EXPECT_EQ(
+      Rows(kRefer, "SELECT 기준일자1, 기준일자2, 약가1 FROM 상품 WHERE 상품코드 = '0000000010'"),
+      std::vector<std::string>{"20261201\t99991231\t85"});
   EXPECT_EQ(Rows(kRefer, "SELECT 제조회사 FROM 상품 WHERE 표준코드 = '8806521000507'"),
             std::vector<std::string>{"O'Neil Pharma Korea"});
   EXPECT_EQ(Rows(kRefer, "SELECT COUNT(*) FROM DBF심평원약가"), std::vector<std::string>{"16"});
