@@ -33,7 +33,7 @@ db::Status cls상품::New코드(db::Database& main_connection, std::string* code
 }
 
 db::Status cls상품::New코드_mdb(db::Database& product_database, const std::string& table,
-                               std::string* code) {
+                                std::string* code) {
   return NextCode(product_database, table, code);
 }
 

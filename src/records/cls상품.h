@@ -16,7 +16,7 @@ class cls상품 {
   // The same through the embedded store's database that holds `상품`; `table` is the quoted,
   // qualified name of that table (the one the synchronisation writes).
   static db::Status New코드_mdb(db::Database& product_database, const std::string& table,
-                               std::string* code);
+                                std::string* code);
 
   // The ten-digit form of a code number ("0000001234").
   static std::string FormatCode(long long number);
