@@ -60,26 +60,43 @@ bool mainDataConnect(startup::Program& program) {
 
 bool mainDataInit(startup::Program& program) {
   program.data.main_connected = false;
-  SetPaths(program);
-  bool connect_failed = false;
-  if (platform::FileExists(program.Host(program.data.refer_path)) &&
-      platform::FileExists(program.Host(program.data.main_path))) {
-    if (mainDataConnect(program)) {
-      program.data.main_connected = true;
-      return true;
+  enum class Noted { kUnexpected, kConnectFailure, kMissingFiles } noted = Noted::kMissingFiles;
+  startup::Failure failure;
+  try {
+    SetPaths(program);
+    if (platform::FileExists(program.Host(program.data.refer_path)) &&
+        platform::FileExists(program.Host(program.data.main_path))) {
+      if (mainDataConnect(program)) {
+        program.data.main_connected = true;
+        return true;
+      }
+      noted = Noted::kConnectFailure;
     }
-    connect_failed = true;
+  } catch (const std::exception& error) {
+    noted = Noted::kUnexpected;
+    failure = startup::Failure::FromException(error);
   }
-  // Failure tail. Nothing above raises an unexpected failure (mainDataConnect records its own),
-  // so no record is pending here and only the messages follow.
+  // Failure tail. Only an unexpected failure is pending here (mainDataConnect records its own);
+  // without one the writer writes nothing and only the messages follow.
   ui::Ui& ui = *program.ui;
-  ui.MessageBox("데이타베이스 사용중입니다.", ui::Buttons::kOk, ui::Icon::kNone, "");
-  if (connect_failed) {
-    ui.MessageBox("메인데이타베이스 연결에 실패하였습니다.", ui::Buttons::kOk,
-                  ui::Icon::kInformation, "데이타연결실패");
-  } else {
-    ui.MessageBox("메인/참조/마감 데이타베이스 파일이 없습니다.", ui::Buttons::kOk,
-                  ui::Icon::kInformation, "데이타찾기에러");
+  if (noted != Noted::kUnexpected) {
+    ui.MessageBox("데이타베이스 사용중입니다.", ui::Buttons::kOk, ui::Icon::kNone, "");
+  }
+  startup::ReportFailure(program, "modDatainit:mainDataInit", failure);
+  switch (noted) {
+    case Noted::kConnectFailure:
+      ui.MessageBox("메인데이타베이스 연결에 실패하였습니다.", ui::Buttons::kOk,
+                    ui::Icon::kInformation, "데이타연결실패");
+      break;
+    case Noted::kMissingFiles:
+      ui.MessageBox("메인/참조/마감 데이타베이스 파일이 없습니다.", ui::Buttons::kOk,
+                    ui::Icon::kInformation, "데이타찾기에러");
+      break;
+    case Noted::kUnexpected:
+      ui.MessageBox("메인데이타베이스객체에서 알수없는 오류가 있습니다. 오류번호는 " +
+                        std::to_string(failure.number) + " 입니다.",
+                    ui::Buttons::kOk, ui::Icon::kCritical, "알수없는 오류");
+      break;
   }
   program.wait_window.reset();
   throw startup::ProgramEnd{startup::kExitFailure};
