@@ -1,5 +1,6 @@
 #include "database/server_connection.h"
 
+#include <exception>
 #include <memory>
 
 #include "config/settings.h"
@@ -62,11 +63,18 @@ std::string ConnectionString(const ServerConnectionValues& values) {
 }
 
 bool ConnectServer(startup::Program& program) {
-  ServerConnectionValues values = ServerValuesFromSettings(program.settings);
   std::unique_ptr<db::Database> connection;
-  // The engine's description is not shown: ODBC drivers may echo parts of the connection string,
-  // and the password must never reach a message or the log.
-  db::Status status = db::OpenOdbc(ConnectionString(values), &connection);
+  db::Status status;
+  try {
+    ServerConnectionValues values = ServerValuesFromSettings(program.settings);
+    // The engine's description is not shown: ODBC drivers may echo parts of the connection
+    // string, and the password must never reach a message or the log.
+    status = db::OpenOdbc(ConnectionString(values), &connection);
+  } catch (const std::exception& error) {
+    // An unexpected failure in building the connection (none carries the password).
+    program.ui->MessageBox(error.what(), ui::Buttons::kOk, ui::Icon::kCritical, "연결 오류 발생");
+    return false;
+  }
   if (!status.ok()) {
     program.ui->MessageBox("데이타 베이스 연결 오류 입니다.", ui::Buttons::kOk,
                            ui::Icon::kInformation, "ERROR");
