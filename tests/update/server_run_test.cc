@@ -18,6 +18,7 @@
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
 #include "startup/program_end.h"
+#include "support/odbc_pairs.h"
 #include "tools/pharmacy_schema.h"
 #include "update/incremental_merge.h"
 #include "update/master_columns.h"
@@ -67,29 +68,6 @@ void InsertPrices(db::Database& database, const std::vector<Price>& rows) {
   }
 }
 
-// The key=value pairs of an ODBC connection string, keys in lower case, braces removed.
-std::map<std::string, std::string> OdbcPairs(const std::string& text) {
-  std::map<std::string, std::string> pairs;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(';', at);
-    if (end == std::string::npos) end = text.size();
-    std::string pair = text.substr(at, end - at);
-    size_t eq = pair.find('=');
-    if (eq != std::string::npos) {
-      std::string key = pair.substr(0, eq);
-      for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      std::string value = pair.substr(eq + 1);
-      if (value.size() >= 2 && value.front() == '{' && value.back() == '}') {
-        value = value.substr(1, value.size() - 2);
-      }
-      pairs[key] = value;
-    }
-    at = end + 1;
-  }
-  return pairs;
-}
-
 struct Product {
   std::string code, standard, name = "옛이름";
   int in_use = 0;
@@ -103,7 +81,7 @@ class ServerRunTest : public ::testing::Test, public PharmacyTest {
     const char* connection = std::getenv("TX_PG_CONNECTION");
     if (connection == nullptr || *connection == '\0') GTEST_SKIP() << "TX_PG_CONNECTION not set";
     connection_ = connection;
-    pairs_ = OdbcPairs(connection_);
+    pairs_ = testing_support::OdbcPairs(connection_);
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::transform(test.begin(), test.end(), test.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });

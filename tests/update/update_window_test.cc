@@ -11,6 +11,7 @@
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
 #include "startup/program_end.h"
+#include "support/odbc_pairs.h"
 #include "tools/pharmacy_schema.h"
 
 namespace update {
@@ -223,35 +224,12 @@ TEST_F(UpdateWindowTest, ServerModeUnreadableDeliveredFileEnds) {
   }
 }
 
-// The key=value pairs of an ODBC connection string, keys in lower case, braces removed.
-std::map<std::string, std::string> OdbcPairs(const std::string& text) {
-  std::map<std::string, std::string> pairs;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(';', at);
-    if (end == std::string::npos) end = text.size();
-    std::string pair = text.substr(at, end - at);
-    size_t eq = pair.find('=');
-    if (eq != std::string::npos) {
-      std::string key = pair.substr(0, eq);
-      for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      std::string value = pair.substr(eq + 1);
-      if (value.size() >= 2 && value.front() == '{' && value.back() == '}') {
-        value = value.substr(1, value.size() - 2);
-      }
-      pairs[key] = value;
-    }
-    at = end + 1;
-  }
-  return pairs;
-}
-
 // Server mode against the PostgreSQL the test script starts: a database of its own with the
 // project's schema, reached through the settings as the program reads them.
 TEST_F(UpdateWindowTest, ServerModeAgainstPostgreSql) {
   const char* connection = std::getenv("TX_PG_CONNECTION");
   if (connection == nullptr || *connection == '\0') GTEST_SKIP() << "TX_PG_CONNECTION not set";
-  auto pairs = OdbcPairs(connection);
+  auto pairs = testing_support::OdbcPairs(connection);
   const std::string database = "tx_window_" + std::to_string(::getpid());
   std::unique_ptr<db::Database> admin;
   ASSERT_TRUE(db::OpenOdbc(connection, &admin).ok());
