@@ -19,6 +19,7 @@
 #include "pharmacy_fixture.h"
 #include "startup/program_end.h"
 #include "support/odbc_pairs.h"
+#include "support/query_rows.h"
 #include "tools/pharmacy_schema.h"
 #include "update/incremental_merge.h"
 #include "update/master_columns.h"
@@ -163,21 +164,8 @@ class ServerRunTest : public ::testing::Test, public PharmacyTest {
   }
 
   // Rows of a query as tab-joined texts, NULL as "NULL".
-  std::vector<std::string> Rows(const std::string& sql) { return RowsOf(*server_, sql); }
-
-  static std::vector<std::string> RowsOf(db::Database& d, const std::string& sql) {
-    std::unique_ptr<db::Recordset> rs;
-    db::Status s = d.Query(sql, &rs);
-    EXPECT_TRUE(s.ok()) << s.ToString();
-    std::vector<std::string> out;
-    for (; s.ok() && !rs->eof(); rs->MoveNext()) {
-      std::string line;
-      for (int i = 0; i < rs->column_count(); ++i) {
-        line += (i ? "\t" : "") + (rs->field(i).is_null() ? "NULL" : rs->field(i).AsText());
-      }
-      out.push_back(line);
-    }
-    return out;
+  std::vector<std::string> Rows(const std::string& sql) {
+    return testing_support::QueryRows(*server_, sql);
   }
 
   // The master as sorted texts of the columns that tell the rows apart.

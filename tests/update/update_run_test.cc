@@ -14,6 +14,7 @@
 #include "pharmacy_fixture.h"
 #include "records/cls상품.h"
 #include "startup/program_end.h"
+#include "support/query_rows.h"
 #include "update/master_columns.h"
 #include "update/update_window.h"
 
@@ -115,19 +116,7 @@ class UpdateRunTest : public ::testing::Test, public PharmacyTest {
 
   // Rows of a query as tab-joined texts.
   std::vector<std::string> Rows(const std::string& windows_path, const std::string& sql) {
-    auto d = Open(windows_path);
-    std::unique_ptr<db::Recordset> rs;
-    db::Status s = d->Query(sql, &rs);
-    EXPECT_TRUE(s.ok()) << s.ToString();
-    std::vector<std::string> out;
-    for (; s.ok() && !rs->eof(); rs->MoveNext()) {
-      std::string line;
-      for (int i = 0; i < rs->column_count(); ++i) {
-        line += (i ? "\t" : "") + (rs->field(i).is_null() ? "NULL" : rs->field(i).AsText());
-      }
-      out.push_back(line);
-    }
-    return out;
+    return testing_support::QueryRows(*Open(windows_path), sql);
   }
 
   std::vector<std::string> RunRecords() {
