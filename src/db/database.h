@@ -42,7 +42,7 @@ class Dialect {
   // A SELECT of at most n rows: prefix goes right after SELECT, suffix at the end of the statement.
   virtual std::string TopPrefix(int n) const = 0;    // "TOP 1 " on SQL Server, else ""
   virtual std::string LimitSuffix(int n) const = 0;  // " LIMIT 1" on SQLite/PostgreSQL, else ""
-  // ORDER BY items with the original engines' NULL placement (NULL lowest).
+  // ORDER BY items with the NULL placement of Jet and SQL Server (NULL lowest).
   virtual std::string Ascending(const std::string& expr) const = 0;
   virtual std::string Descending(const std::string& expr) const = 0;
 };

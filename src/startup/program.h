@@ -21,7 +21,7 @@ struct RunOptions {
   bool start = false;               // --start presses start once the update window is ready
 };
 
-// Program-wide state: what the original kept in module-level globals. Lives for the whole run.
+// Program-wide state: settings, paths, handles and views. Lives for the whole run.
 struct Program {
   platform::DriveMap drives;
   platform::Clock* clock = nullptr;

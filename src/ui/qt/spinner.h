@@ -6,7 +6,7 @@
 namespace ui {
 
 // A small looping busy animation: a ring of dots whose bright spot turns, driven by a timer while
-// the widget is visible. Stands in for the animated GIF controls of the original windows.
+// the widget is visible. Stands in for the animated GIF controls of the suite's Windows screens.
 class Spinner : public QWidget {
  public:
   explicit Spinner(QWidget* parent = nullptr);
