@@ -119,6 +119,15 @@ class UpdateRunTest : public ::testing::Test, public PharmacyTest {
     return testing_support::QueryRows(*Open(windows_path), sql);
   }
 
+  // Makes inserts into a table of the reference database fail where `condition` holds.
+  void FailInserts(const std::string& table, const std::string& condition,
+                   const std::string& message) {
+    db::Status s =
+        Open(kRefer)->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON " + table + " WHEN " +
+                              condition + " BEGIN SELECT RAISE(ABORT, '" + message + "'); END");
+    ASSERT_TRUE(s.ok()) << s.ToString();
+  }
+
   std::vector<std::string> RunRecords() {
     return Rows(kMain, "SELECT 날짜, 구분, 참고 FROM 갱신정보");
   }
@@ -229,12 +238,7 @@ TEST_F(UpdateRunTest, FailedRowAsksToContinue) {
   Price bad, good;
   bad.standard = "8806000000002", good.standard = "8806000000001";
   Deliver({bad, good});
-  auto refer = Open(kRefer);
-  ASSERT_TRUE(refer
-                  ->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON 상품 WHEN NEW.표준코드 = "
-                            "'8806000000002' BEGIN SELECT RAISE(ABORT, '넣기 실패'); END")
-                  .ok());
-  refer.reset();
+  FailInserts("상품", "NEW.표준코드 = '8806000000002'", "넣기 실패");
 
   ui.answers = {ui::Answer::kNo};
   EXPECT_EQ(startup::kExitCancelled, Run());
@@ -255,12 +259,7 @@ TEST_F(UpdateRunTest, ContinuingAfterAFailureSkipsOnlyThatStatement) {
   Price bad, good;
   bad.standard = "8806000000002", good.standard = "8806000000001";
   Deliver({bad, good});
-  auto refer = Open(kRefer);
-  ASSERT_TRUE(refer
-                  ->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON 상품 WHEN NEW.표준코드 = "
-                            "'8806000000002' BEGIN SELECT RAISE(ABORT, '넣기 실패'); END")
-                  .ok());
-  refer.reset();
+  FailInserts("상품", "NEW.표준코드 = '8806000000002'", "넣기 실패");
   ui.answers = {ui::Answer::kYes};
   EXPECT_EQ(startup::kExitUpdated, Run());
   EXPECT_EQ(Rows(kRefer, "SELECT 상품코드, 표준코드 FROM 상품"),
@@ -274,12 +273,7 @@ TEST_F(UpdateRunTest, FailedCopyLeavesTheOldMasterWhole) {
   bad.code = "BAD";
   InsertPrices(*Open(kRefer), "DBF심평원약가", {kept});
   Deliver({Price(), bad});
-  auto refer = Open(kRefer);
-  ASSERT_TRUE(refer
-                  ->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON DBF심평원약가 WHEN NEW.코드 = "
-                            "'BAD' BEGIN SELECT RAISE(ABORT, '복사 실패'); END")
-                  .ok());
-  refer.reset();
+  FailInserts("DBF심평원약가", "NEW.코드 = 'BAD'", "복사 실패");
   EXPECT_EQ(startup::kExitFailure, Run());
   EXPECT_EQ(Rows(kRefer, "SELECT 코드 FROM DBF심평원약가"), std::vector<std::string>{"KEPT"});
   EXPECT_TRUE(RunRecords().empty());
