@@ -26,4 +26,19 @@ std::map<std::string, std::string> OdbcPairs(const std::string& text) {
   return pairs;
 }
 
+void UseServerSettings(const std::map<std::string, std::string>& pairs, const std::string& database,
+                       config::Settings* settings) {
+  auto value = [&](const char* key) {
+    auto it = pairs.find(key);
+    return it == pairs.end() ? std::string() : it->second;
+  };
+  settings->database_kind = 1;
+  settings->디비구분 = "1";
+  settings->DB_DRIVER = value("driver");
+  settings->Server_Name = value("server") + "," + value("port");
+  settings->DATABASE = database;
+  settings->Uid = value("uid");
+  settings->PSW = value("pwd");
+}
+
 }  // namespace testing_support

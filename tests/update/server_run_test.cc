@@ -96,14 +96,7 @@ class ServerRunTest : public ::testing::Test, public PharmacyTest {
     db::Status s = tools::CreateServerPharmacy(*server_, tools::SchemaOptions());
     ASSERT_TRUE(s.ok()) << s.ToString();
 
-    config::Settings& settings = program.settings;
-    settings.database_kind = 1;
-    settings.디비구분 = "1";
-    settings.DB_DRIVER = pairs_["driver"];
-    settings.Server_Name = pairs_["server"] + "," + pairs_["port"];
-    settings.DATABASE = database_;
-    settings.Uid = pairs_["uid"];
-    settings.PSW = pairs_["pwd"];
+    testing_support::UseServerSettings(pairs_, database_, &program.settings);
   }
 
   void TearDown() override {

@@ -243,14 +243,7 @@ TEST_F(UpdateWindowTest, ServerModeAgainstPostgreSql) {
     db::Status created = tools::CreateServerPharmacy(*setup, tools::SchemaOptions());
     ASSERT_TRUE(created.ok()) << created.ToString();
   }
-  config::Settings& settings = program.settings;
-  settings.database_kind = 1;
-  settings.디비구분 = "1";
-  settings.DB_DRIVER = pairs["driver"];
-  settings.Server_Name = pairs["server"] + "," + pairs["port"];
-  settings.DATABASE = database;
-  settings.Uid = pairs["uid"];
-  settings.PSW = pairs["pwd"];
+  testing_support::UseServerSettings(pairs, database, &program.settings);
   DeliverFixture("price-small.MDB");
 
   database::OpenDatabases(program);
