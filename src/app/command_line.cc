@@ -3,7 +3,7 @@
 namespace app {
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {
-  using Answers = startup::RunOptions::Answers;
+  using Answers = ui::RunOptions::Answers;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--console") {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "startup/program.h"
+#include "ui/run_options.h"
 
 namespace app {
 
@@ -10,7 +10,7 @@ struct CommandLine {
   bool console = false;  // --console: run in the terminal even when a display is present
   bool help = false;
   std::string timings_file;  // --timings FILE: write the phase timings there (benchmarks)
-  startup::RunOptions options;
+  ui::RunOptions options;
 };
 
 // Parses the program's arguments; false with a message in `error` for an unknown or conflicting

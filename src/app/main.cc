@@ -10,9 +10,10 @@
 #include "platform/clock.h"
 #include "platform/drive_map.h"
 #include "platform/files.h"
+#include "report/error_log.h"
+#include "report/program_end.h"
 #include "startup/main_sequence.h"
 #include "startup/program.h"
-#include "startup/program_end.h"
 #include "ui/console/console_ui.h"
 
 #ifdef TX_WITH_QT
@@ -37,11 +38,16 @@ void PrintSummary(const update::RunSummary& summary) {
               static_cast<long long>(summary.products_added));
 }
 
-int Run(startup::Program& program, const std::string& timings_file) {
+// Runs the program with `ui` as its front end; the error log is made here, once.
+int Run(startup::Program& program, ui::Ui& ui, const std::string& timings_file) {
+  program.ui = &ui;
+  report::ErrorLog error_log(program.Host(program.program_folder + "\\Error.LOG"), &ui,
+                             program.clock);
+  program.errors = &error_log;
   int status;
   try {
     status = startup::Main(program);
-  } catch (const startup::ProgramEnd& end) {
+  } catch (const report::ProgramEnd& end) {
     status = end.status;
   }
   PrintSummary(program.summary);
@@ -58,7 +64,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!app::ParseCommandLine(argc, argv, &line, &error)) {
     std::fprintf(stderr, "%s\n\n%s", error.c_str(), app::Usage().c_str());
-    return startup::kExitFailure;
+    return report::kExitFailure;
   }
   if (line.help) {
     std::fputs(app::Usage().c_str(), stdout);
@@ -76,11 +82,9 @@ int main(int argc, char** argv) {
   if (!line.console && DisplayPresent()) {
     QApplication application(argc, argv);
     ui::QtUi qt_ui(program.options);
-    program.ui = &qt_ui;
-    return Run(program, line.timings_file);
+    return Run(program, qt_ui, line.timings_file);
   }
 #endif
   ui::ConsoleUi console_ui(program.options);
-  program.ui = &console_ui;
-  return Run(program, line.timings_file);
+  return Run(program, console_ui, line.timings_file);
 }

@@ -4,11 +4,10 @@
 #include <exception>
 #include <limits>
 
+#include "config/paths.h"
 #include "config/settings.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
-#include "startup/error_log.h"
-#include "startup/program.h"
 
 namespace config {
 
@@ -204,13 +203,6 @@ std::string WithoutNuls(std::string text) {
   return text;
 }
 
-std::string TrimBlanks(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 std::string DefaultOf(const Key& key, const std::string& base, const std::string& program_folder) {
   switch (key.root) {
     case Root::kBase:
@@ -223,11 +215,11 @@ std::string DefaultOf(const Key& key, const std::string& base, const std::string
   return key.default_text;
 }
 
-void Load(startup::Program& program, const std::string& ini, Settings& defaults) {
-  Settings& settings = program.settings;
-  const std::string base = BaseFolder(program.program_folder);
+void Load(const std::string& ini, const std::string& program_folder, Settings& settings,
+          Settings& defaults) {
+  const std::string base = BaseFolder(program_folder);
   for (const Key& key : kKeys) {
-    std::string default_text = DefaultOf(key, base, program.program_folder);
+    std::string default_text = DefaultOf(key, base, program_folder);
     defaults.*key.field = default_text;
     settings.*key.field = FixedWidth("", key.width);
     std::string value = platform::ReadProfileString(key.section, key.key, default_text,
@@ -239,9 +231,11 @@ void Load(startup::Program& program, const std::string& ini, Settings& defaults)
 
 // Writes the defaults when the file names no main database. Like the suite's own loader, a key
 // that cannot be written is passed over: the settings of this run are already loaded.
-void WriteDefaults(startup::Program& program, const std::string& ini, const Settings& defaults) {
-  if (!TrimBlanks(WithoutNuls(program.settings.MAIN_DATABASE)).empty()) return;
-  const std::string main_database = BaseFolder(program.program_folder) + "\\Data\\datMain.mdb";
+void WriteDefaults(const std::string& ini, const std::string& program_folder,
+                   const Settings& settings, const Settings& defaults) {
+  std::string main_database_setting = settings.MAIN_DATABASE;
+  if (!CleanSetting(main_database_setting).empty()) return;
+  const std::string main_database = BaseFolder(program_folder) + "\\Data\\datMain.mdb";
   for (const WriteBack& entry : kWriteBack) {
     std::string value = entry.value != nullptr ? entry.value : defaults.*entry.field;
     if (entry.field == &Settings::MAIN_DATABASE) value = main_database;
@@ -285,16 +279,15 @@ int32_t LeadingNumber(const std::string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-void Setting_Config(startup::Program& program) {
+void Setting_Config(const std::string& ini_host_path, const std::string& program_folder,
+                    Settings& settings, report::ErrorReporter& errors) {
   try {
-    const std::string ini = program.Host(program.system_ini_path);
     Settings defaults;
-    Load(program, ini, defaults);
-    WriteDefaults(program, ini, defaults);
+    Load(ini_host_path, program_folder, settings, defaults);
+    WriteDefaults(ini_host_path, program_folder, settings, defaults);
   } catch (const std::exception& error) {
     // Start-up goes on with what was loaded unless the record itself cannot be written.
-    startup::ReportFailure(program, "modDefine:Setting_Config",
-                           startup::Failure::FromException(error));
+    errors.Report("modDefine:Setting_Config", report::Failure::FromException(error));
   }
 }
 

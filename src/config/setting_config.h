@@ -3,17 +3,18 @@
 #include <cstdint>
 #include <string>
 
-namespace startup {
-struct Program;
-}
+#include "config/settings.h"
+#include "report/error_reporter.h"
 
 namespace config {
 
-// Loads every key of the system settings file (program.system_ini_path) into program.settings, with
+// Loads every key of the system settings file (at `ini_host_path`) into `settings`, with
 // the widths and defaults of the suite; when the file names no main database, writes the defaults
 // back (the current run keeps what it read). An unexpected failure is reported under the tag
 // "modDefine:Setting_Config" and loading stops there; start-up then goes on with what was loaded.
-void Setting_Config(startup::Program& program);
+// Folder defaults are made from `program_folder` (Windows form).
+void Setting_Config(const std::string& ini_host_path, const std::string& program_folder,
+                    Settings& settings, report::ErrorReporter& errors);
 
 // The suite's base folder: the program folder upper-cased, every "\SUBPRG" removed.
 std::string BaseFolder(const std::string& program_folder);

@@ -1,30 +1,28 @@
 #pragma once
 
-namespace startup {
-struct Program;
-}
+#include "database/database_context.h"
+#include "database/handles.h"
 
 namespace database {
 
-// The embedded store's start-up procedures (modDataInit). Paths are the Windows-form values of
-// program.data; every message, record and exit is the program's own.
+// The embedded store's start-up procedures (modDataInit), opening the connections into `data`.
+// Paths come from context.paths; every message, record and exit is the program's own.
 
-// Sets the paths from the settings and opens the main database. Returns true when it is open;
-// otherwise shows its messages, unloads the wait window and ends the program (ProgramEnd).
-bool mainDataInit(startup::Program& program);
-// Opens the main database into program.data.main_db; on failure writes an error record and
-// returns false.
-bool mainDataConnect(startup::Program& program);
+// Opens the main database. Returns true when it is open; otherwise shows its messages and ends
+// the program (ProgramEnd).
+bool mainDataInit(const DatabaseContext& context, Handles& data);
+// Opens the main database into data.main_db; on failure writes an error record and returns false.
+bool mainDataConnect(const DatabaseContext& context, Handles& data);
 
 // Builds and opens the temporary database; false after its message (the caller deletes the file).
-bool tempDataInit(startup::Program& program);
+bool tempDataInit(const DatabaseContext& context, Handles& data);
 // Creates datTemp.mdb with its five links in one transaction; false after a failure that a repair
 // of the reference database did not cure (rolled back, the handle released).
-bool tempDataCreate(startup::Program& program);
-// Reopens datTemp.mdb into program.data.temp_db and re-establishes its links from the catalog.
-bool tempDataConnect(startup::Program& program);
+bool tempDataCreate(const DatabaseContext& context, Handles& data);
+// Reopens datTemp.mdb into data.temp_db and re-establishes its links from the catalog.
+bool tempDataConnect(const DatabaseContext& context, Handles& data);
 // The text-field preparation of the temporary database's local tables; false at the first table
 // that cannot be read.
-bool PrepareTextFields(startup::Program& program);
+bool PrepareTextFields(Handles& data);
 
 }  // namespace database

@@ -34,25 +34,25 @@ std::string SchemaOf(LinkSource source) {
   return "delivered";
 }
 
-std::string SourcePath(const Handles& handles, LinkSource source) {
+std::string SourcePath(const config::Paths& paths, LinkSource source) {
   switch (source) {
     case LinkSource::kMain:
-      return handles.main_path;
+      return paths.main_database;
     case LinkSource::kRefer:
-      return handles.refer_path;
+      return paths.refer_database;
     case LinkSource::kDelivered:
       break;
   }
-  return handles.update_folder + "\\심평원약.mdb";
+  return paths.delivered_file;
 }
 
-std::string ConnectString(const Handles& handles, LinkSource source) {
-  return kConnectPrefix + SourcePath(handles, source);
+std::string ConnectString(const config::Paths& paths, LinkSource source) {
+  return kConnectPrefix + SourcePath(paths, source);
 }
 
-bool SourceOfConnect(const Handles& handles, const std::string& connect, LinkSource* source) {
+bool SourceOfConnect(const config::Paths& paths, const std::string& connect, LinkSource* source) {
   for (LinkSource candidate : {LinkSource::kMain, LinkSource::kRefer, LinkSource::kDelivered}) {
-    if (connect == ConnectString(handles, candidate)) {
+    if (connect == ConnectString(paths, candidate)) {
       *source = candidate;
       return true;
     }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "database/handles.h"
+#include "config/paths.h"
 #include "database/temp_database.h"
 #include "db/status.h"
 #include "platform/drive_map.h"
@@ -26,16 +26,15 @@ const std::vector<LinkDefinition>& TempLinks();
 // Schema under which a source is attached to the temporary database.
 std::string SchemaOf(LinkSource source);
 
-// Windows path of a source database: the main or reference database, or the delivered price file
-// (update-file folder + "\심평원약.mdb"; the drive map finds 심평원약.MDB, as Windows would).
-std::string SourcePath(const Handles& handles, LinkSource source);
+// Windows path of a source database: the main or reference database, or the delivered price file.
+std::string SourcePath(const config::Paths& paths, LinkSource source);
 
 // The link's connect string as the catalog records it: ";DATABASE=" + the source's path. It carries
 // no password: the embedded store's SQLite files have none.
-std::string ConnectString(const Handles& handles, LinkSource source);
+std::string ConnectString(const config::Paths& paths, LinkSource source);
 
 // Which source a catalog connect string names; false when it names none of them.
-bool SourceOfConnect(const Handles& handles, const std::string& connect, LinkSource* source);
+bool SourceOfConnect(const config::Paths& paths, const std::string& connect, LinkSource* source);
 
 // Makes `source` reachable from `temp`: the main and reference databases are ATTACHed; a delivered
 // SQLite file is ATTACHed read-only; a delivered Access file needs nothing here (each of its tables

@@ -17,8 +17,8 @@ db::Status CheckIntegrity(db::Database& database) {
   if (!status.ok()) return status;
   std::string verdict = rows->eof() ? std::string() : rows->field(0).AsText();
   if (verdict == "ok") return db::Status::Ok();
-  return db::Status::Error(SQLITE_CORRUPT, "database disk image is malformed: " + verdict,
-                           "SQLite");
+  return db::Status::Damaged(SQLITE_CORRUPT, "database disk image is malformed: " + verdict,
+                             "SQLite");
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ bool RepairMayHelp(const db::Status& status) {
       status.number() == db::Status::kTableNotFound) {
     return true;
   }
-  return status.source() == "SQLite" && (status.number() & 0xff) == SQLITE_CORRUPT;
+  return status.damaged();
 }
 
 }  // namespace database

@@ -3,12 +3,11 @@
 #include <exception>
 #include <memory>
 
+#include "config/paths.h"
 #include "config/settings.h"
-#include "database/paths.h"
 #include "db/engines.h"
 #include "db/value.h"
-#include "startup/program.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 
 namespace database {
 
@@ -35,14 +34,14 @@ std::string OdbcValue(const std::string& value) {
 
 ServerConnectionValues ServerValuesFromSettings(config::Settings& settings) {
   ServerConnectionValues values;
-  values.server_name = CleanSetting(settings.Server_Name);
-  values.database = CleanSetting(settings.DATABASE);
-  values.user = CleanSetting(settings.Uid);
-  values.password = CleanSetting(settings.PSW);
-  values.network = db::Value(CleanSetting(settings.NETWORK)).AsDouble() == 0 ? 0 : 1;
-  values.cursor_location = CleanSetting(settings.CURSOR) == "SERVER" ? 2 : 3;
+  values.server_name = config::CleanSetting(settings.Server_Name);
+  values.database = config::CleanSetting(settings.DATABASE);
+  values.user = config::CleanSetting(settings.Uid);
+  values.password = config::CleanSetting(settings.PSW);
+  values.network = db::Value(config::CleanSetting(settings.NETWORK)).AsDouble() == 0 ? 0 : 1;
+  values.cursor_location = config::CleanSetting(settings.CURSOR) == "SERVER" ? 2 : 3;
   values.kind_code = settings.database_kind == 1 ? 2 : 1;
-  values.driver = CleanSetting(settings.DB_DRIVER);
+  values.driver = config::CleanSetting(settings.DB_DRIVER);
   return values;
 }
 
@@ -62,26 +61,26 @@ std::string ConnectionString(const ServerConnectionValues& values) {
   return out;
 }
 
-bool ConnectServer(startup::Program& program) {
+std::unique_ptr<db::Database> ConnectServer(const DatabaseContext& context,
+                                            config::Settings& settings) {
   std::unique_ptr<db::Database> connection;
   db::Status status;
   try {
-    ServerConnectionValues values = ServerValuesFromSettings(program.settings);
+    ServerConnectionValues values = ServerValuesFromSettings(settings);
     // The engine's description is not shown: ODBC drivers may echo parts of the connection
     // string, and the password must never reach a message or the log.
     status = db::OpenOdbc(ConnectionString(values), &connection);
   } catch (const std::exception& error) {
     // An unexpected failure in building the connection (none carries the password).
-    program.ui->MessageBox(error.what(), ui::Buttons::kOk, ui::Icon::kCritical, "연결 오류 발생");
-    return false;
+    context.ui.MessageBox(error.what(), ui::Buttons::kOk, ui::Icon::kCritical, "연결 오류 발생");
+    return nullptr;
   }
   if (!status.ok()) {
-    program.ui->MessageBox("데이타 베이스 연결 오류 입니다.", ui::Buttons::kOk,
-                           ui::Icon::kInformation, "ERROR");
-    throw startup::ProgramEnd{startup::kExitFailure};
+    context.ui.MessageBox("데이타 베이스 연결 오류 입니다.", ui::Buttons::kOk,
+                          ui::Icon::kInformation, "ERROR");
+    throw report::ProgramEnd{report::kExitFailure};
   }
-  program.data.main_connection = std::move(connection);
-  return true;
+  return connection;
 }
 
 }  // namespace database

@@ -2,12 +2,11 @@
 
 #include <string>
 
-namespace config {
-struct Settings;
-}
-namespace startup {
-struct Program;
-}
+#include <memory>
+
+#include "config/settings.h"
+#include "database/database_context.h"
+#include "db/database.h"
 
 namespace database {
 
@@ -35,8 +34,9 @@ ServerConnectionValues ServerValuesFromSettings(config::Settings& settings);
 // are chosen per statement by the db layer.
 std::string ConnectionString(const ServerConnectionValues& values);
 
-// Opens the server connection into program.data.main_connection. A failed connect shows
-// "데이타 베이스 연결 오류 입니다." and ends the program; true when connected.
-bool ConnectServer(startup::Program& program);
+// Opens the server connection. A failed connect shows "데이타 베이스 연결 오류 입니다." and ends
+// the program; null after an unexpected failure in building the connection (its message shown).
+std::unique_ptr<db::Database> ConnectServer(const DatabaseContext& context,
+                                            config::Settings& settings);
 
 }  // namespace database

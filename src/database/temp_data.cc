@@ -9,13 +9,11 @@
 
 #include "database/data_init.h"
 #include "database/links.h"
-#include "database/paths.h"
 #include "database/repair.h"
 #include "db/engines.h"
 #include "db/jet_errors.h"
-#include "startup/error_log.h"
-#include "startup/program.h"
-#include "startup/program_end.h"
+#include "report/error_log.h"
+#include "report/program_end.h"
 
 namespace database {
 
@@ -33,28 +31,26 @@ struct Step {
 
 // When even the error record cannot be written: the number, the description and the step label,
 // then the fatal box; the program ends.
-[[noreturn]] void EndWithoutRecord(startup::Program& program, const db::Status& status,
+[[noreturn]] void EndWithoutRecord(const DatabaseContext& context, const db::Status& status,
                                    const std::string& label) {
-  ui::Ui& ui = *program.ui;
+  ui::Ui& ui = context.ui;
   ui.MessageBox(std::to_string(status.number()), ui::Buttons::kOk, ui::Icon::kNone, "");
   ui.MessageBox(status.description(), ui::Buttons::kOk, ui::Icon::kNone, "");
   ui.MessageBox(label, ui::Buttons::kOk, ui::Icon::kNone, "");
-  ui.MessageBox("에러핸들오류로 인하여 프로그램을 종료합니다.", ui::Buttons::kOk,
-                ui::Icon::kCritical, "에러핸들오류 문의 : " + program.maker_name);
-  throw startup::ProgramEnd{startup::kExitFailure};
+  context.errors.EndUnrecorded();
 }
 
 // Builds the steps of tempDataCreate on `temp` (filled by the first step).
-std::vector<Step> CreateSteps(startup::Program& program, std::unique_ptr<TempDatabase>& temp) {
-  const Handles& data = program.data;
-  auto host = [&program, &data](LinkSource source) {
-    return program.Host(SourcePath(data, source));
+std::vector<Step> CreateSteps(const DatabaseContext& context, std::unique_ptr<TempDatabase>& temp) {
+  const config::Paths& paths = context.paths;
+  auto host = [&context, &paths](LinkSource source) {
+    return context.Host(SourcePath(paths, source));
   };
   std::vector<Step> steps;
-  steps.push_back({"템프디비생성", false, [&program, &temp, &data] {
+  steps.push_back({"템프디비생성", false, [&context, &temp, &paths] {
                      std::unique_ptr<db::Database> connection;
-                     db::Status status =
-                         db::OpenSqlite(program.Host(data.temp_path), /*create=*/true, &connection);
+                     db::Status status = db::OpenSqlite(context.Host(paths.temp_database),
+                                                        /*create=*/true, &connection);
                      if (status.ok()) temp = std::make_unique<TempDatabase>(std::move(connection));
                      return status;
                    }});
@@ -74,12 +70,12 @@ std::vector<Step> CreateSteps(startup::Program& program, std::unique_ptr<TempDat
   const char* labels[] = {"사용약품연결", "심평원약연결", "상품연결", "임시심평원약", "고시적용일"};
   for (size_t i = 0; i < TempLinks().size(); ++i) {
     const LinkDefinition& link = TempLinks()[i];
-    steps.push_back({labels[i], link.source == LinkSource::kRefer, [&temp, &data, host, &link] {
+    steps.push_back({labels[i], link.source == LinkSource::kRefer, [&temp, &paths, host, &link] {
                        db::Status status = EstablishLink(*temp, link, host(link.source));
                        if (!status.ok()) return status;
                        return temp->db().Execute(
                            std::string("INSERT INTO ") + kCatalog + " VALUES (?, ?, ?)",
-                           {link.name, ConnectString(data, link.source), link.source_table});
+                           {link.name, ConnectString(paths, link.source), link.source_table});
                      }});
   }
   steps.push_back({"완료", false, [&temp] { return temp->db().Commit(); }});
@@ -89,14 +85,14 @@ std::vector<Step> CreateSteps(startup::Program& program, std::unique_ptr<TempDat
 // The repair of the reference database and one retry of the step that failed. The open
 // transaction is committed first (the links made so far stay), as the reference file has to be
 // detached before another connection can rebuild it.
-db::Status RepairAndRetry(startup::Program& program, TempDatabase& temp, const Step& step) {
+db::Status RepairAndRetry(const DatabaseContext& context, TempDatabase& temp, const Step& step) {
   bool in_transaction = temp.db().in_transaction();
   if (in_transaction) {
     db::Status status = temp.db().Commit();
     if (!status.ok()) return status;
   }
   temp.Detach(SchemaOf(LinkSource::kRefer));
-  std::string refer_host = program.Host(program.data.refer_path);
+  std::string refer_host = context.Host(context.paths.refer_database);
   RepairDatabase(refer_host);  // whether it cured the file shows in the retry
   // Link steps run inside the transaction with the file attached before it; the attach step
   // itself attaches again when it is retried.
@@ -113,35 +109,35 @@ db::Status RepairAndRetry(startup::Program& program, TempDatabase& temp, const S
 
 }  // namespace
 
-bool tempDataCreate(startup::Program& program) {
+bool tempDataCreate(const DatabaseContext& context, Handles& data) {
   std::unique_ptr<TempDatabase> temp;
   std::string label = "시작";
   bool repaired = false;  // one repair at most: a file it cannot cure must not keep us looping
-  for (const Step& step : CreateSteps(program, temp)) {
+  for (const Step& step : CreateSteps(context, temp)) {
     db::Status status = step.run();
     if (!status.ok() && step.reads_refer && !repaired && RepairMayHelp(status)) {
       repaired = true;
-      status = RepairAndRetry(program, *temp, step);
+      status = RepairAndRetry(context, *temp, step);
     }
     if (!status.ok()) {
-      if (!startup::WriteErrorLog(program, program.program_folder, "modDatainit:tempDataCreate",
-                                  startup::Failure::FromStatus(status))) {
-        EndWithoutRecord(program, status, label);
+      if (!context.errors.Log("modDatainit:tempDataCreate", report::Failure::FromStatus(status))) {
+        EndWithoutRecord(context, status, label);
       }
       if (temp && temp->db().in_transaction()) temp->db().Rollback();
-      program.data.temp_db.reset();
+      data.temp_db.reset();
       return false;
     }
     label = step.label;
   }
-  program.data.temp_db = std::move(temp);
+  data.temp_db = std::move(temp);
   return true;
 }
 
-bool tempDataConnect(startup::Program& program) {
-  const Handles& data = program.data;
+bool tempDataConnect(const DatabaseContext& context, Handles& data) {
+  const config::Paths& paths = context.paths;
   std::unique_ptr<db::Database> connection;
-  db::Status status = db::OpenSqlite(program.Host(data.temp_path), /*create=*/false, &connection);
+  db::Status status =
+      db::OpenSqlite(context.Host(paths.temp_database), /*create=*/false, &connection);
   auto temp = status.ok() ? std::make_unique<TempDatabase>(std::move(connection)) : nullptr;
   std::unique_ptr<db::Recordset> rows;
   if (status.ok()) {
@@ -151,13 +147,13 @@ bool tempDataConnect(startup::Program& program) {
   std::vector<LinkSource> attached;
   for (; status.ok() && !rows->eof(); status = rows->MoveNext()) {
     LinkDefinition link{rows->field(0).AsText(), rows->field(2).AsText(), LinkSource::kMain};
-    if (!SourceOfConnect(data, rows->field(1).AsText(), &link.source)) {
+    if (!SourceOfConnect(paths, rows->field(1).AsText(), &link.source)) {
       status =
           db::Status::Error(db::Status::kNotADatabase,
                             "Unknown link source '" + rows->field(1).AsText() + "'.", "SQLite");
       break;
     }
-    std::string host = program.Host(SourcePath(data, link.source));
+    std::string host = context.Host(SourcePath(paths, link.source));
     if (std::find(attached.begin(), attached.end(), link.source) == attached.end()) {
       status = AttachSource(*temp, link.source, host);
       if (!status.ok()) break;
@@ -168,20 +164,19 @@ bool tempDataConnect(startup::Program& program) {
   }
   rows.reset();
   if (!status.ok()) {
-    startup::ReportFailure(program, "modDatainit:tempDataConnect",
-                           startup::Failure::FromStatus(status));
+    context.errors.Report("modDatainit:tempDataConnect", report::Failure::FromStatus(status));
     return false;
   }
-  program.data.temp_db = std::move(temp);
+  data.temp_db = std::move(temp);
   return true;
 }
 
-bool PrepareTextFields(startup::Program& program) {
+bool PrepareTextFields(Handles& data) {
   // Jet refuses zero-length text unless a field allows it; SQLite always stores "" as it is. What
   // is left of the pass is to walk the local tables and their fields, stopping at the first that
   // cannot be read.
-  if (!program.data.temp_db) return false;
-  db::Database& db = program.data.temp_db->db();
+  if (!data.temp_db) return false;
+  db::Database& db = data.temp_db->db();
   std::unique_ptr<db::Recordset> tables;
   db::Status status =
       db.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", &tables);
@@ -193,29 +188,30 @@ bool PrepareTextFields(startup::Program& program) {
   return status.ok();
 }
 
-bool tempDataInit(startup::Program& program) {
-  startup::Failure failure;
+bool tempDataInit(const DatabaseContext& context, Handles& data) {
+  report::Failure failure;
   bool create_failed = false;
   bool connect_failed = false;
   std::error_code error;
-  std::string folder = program.Host(FolderOf(program.data.temp_path));
+  const std::string& temp_path = context.paths.temp_database;
+  std::string folder = context.Host(config::FolderOf(temp_path));
   if (folder.empty()) {
-    failure = startup::Failure::FromErrno(ENOENT, program.data.temp_path);
+    failure = report::Failure::FromErrno(ENOENT, temp_path);
   } else if (!std::filesystem::is_directory(folder, error) &&
              !std::filesystem::create_directories(folder, error)) {
-    failure = startup::Failure::FromErrno(error.value(), folder);
+    failure = report::Failure::FromErrno(error.value(), folder);
   } else {
-    std::filesystem::remove(program.Host(program.data.temp_path), error);
-    if (!tempDataCreate(program)) {
+    std::filesystem::remove(context.Host(temp_path), error);
+    if (!tempDataCreate(context, data)) {
       create_failed = true;
-    } else if (tempDataConnect(program) && PrepareTextFields(program)) {
+    } else if (tempDataConnect(context, data) && PrepareTextFields(data)) {
       return true;
     } else {
       connect_failed = true;
     }
   }
-  startup::ReportFailure(program, "modDatainit:tempDataInit", failure);
-  ui::Ui& ui = *program.ui;
+  context.errors.Report("modDatainit:tempDataInit", failure);
+  ui::Ui& ui = context.ui;
   if (create_failed) {
     ui.MessageBox("임시데이타베이스 생성에 실패하였습니다.", ui::Buttons::kOk,
                   ui::Icon::kInformation, "데이타생성실패");

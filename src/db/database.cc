@@ -34,4 +34,10 @@ int FindColumn(const std::vector<std::string>& names, const std::string& name) {
   return -1;
 }
 
+std::string Dialect::LatestPerKey(const std::string& work, const std::string& key,
+                                  const std::string& order) const {
+  return "(SELECT * FROM " + work + " AS l WHERE l." + order + " = (SELECT MAX(m." + order +
+         ") FROM " + work + " AS m WHERE m." + key + " = l." + key + "))";
+}
+
 }  // namespace db

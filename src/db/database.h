@@ -45,6 +45,42 @@ class Dialect {
   // ORDER BY items with the NULL placement of Jet and SQL Server (NULL lowest).
   virtual std::string Ascending(const std::string& expr) const = 0;
   virtual std::string Descending(const std::string& expr) const = 0;
+
+  // A temporary work table of the connection named after `name` ("#name" on SQL Server).
+  virtual std::string WorkTable(const std::string& name) const { return Quote(name); }
+  // Creates work table `work` (from WorkTable) holding the rows and columns of `select`, stored in
+  // the order `order_by` where the engine keeps an order.
+  virtual std::string CreateWorkTable(const std::string& work, const std::string& select,
+                                      const std::string& order_by = "") const {
+    return "CREATE TEMP TABLE " + work + " AS " + select +
+           (order_by.empty() ? "" : " ORDER BY " + order_by);
+  }
+  // Parameters one statement may carry.
+  virtual int max_parameters() const = 0;
+  // A sort key that keeps the stored order among rows tying on every other key, for a table under
+  // `alias`; empty when the engine offers none.
+  virtual std::string StoredOrderKey(const std::string& alias) const = 0;
+  // True when a table filled by one INSERT ... SELECT numbers its rows in insert order (SQLite's
+  // rowid), so a selection stored in order needs no numbering column of its own.
+  virtual bool rowid_follows_inserts() const { return false; }
+  // The statement that gives the planner statistics of a freshly filled work table; empty when the
+  // engine needs none.
+  virtual std::string Analyze(const std::string& /*table*/) const { return ""; }
+  // A FROM source that unpacks one bound JSON array of objects into rows of `table`'s type; empty
+  // when the engine has none.
+  virtual std::string JsonRowsSource(const std::string& /*table*/) const { return ""; }
+  // True when writes collected into work tables and applied as a few set-based statements are the
+  // engine's fast path (JSON rows loaded in one parameter, UPDATE ... FROM the latest row per key).
+  virtual bool collects_writes() const { return false; }
+  // The rows of work table `work` that are the latest per `key` by `order` (a number column).
+  virtual std::string LatestPerKey(const std::string& work, const std::string& key,
+                                   const std::string& order) const;
+  // Updates `table` (as alias p) with `sets` ("col = w.col, ...") from `source` (as alias w)
+  // joined on `condition`.
+  virtual std::string UpdateFrom(const std::string& table, const std::string& sets,
+                                 const std::string& source, const std::string& condition) const {
+    return "UPDATE " + table + " AS p SET " + sets + " FROM " + source + " AS w WHERE " + condition;
+  }
 };
 
 // One open connection. Parameters bind to "?" placeholders in order.

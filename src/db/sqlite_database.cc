@@ -140,6 +140,7 @@ Status SqliteDatabase::Error(int rc) const {
   if (message.rfind("no such table: ", 0) == 0) {
     return Status::Error(Status::kTableNotFound, message, kSource);
   }
+  if ((code & 0xff) == SQLITE_CORRUPT) return Status::Damaged(code, message, kSource);
   return Status::Error(code, message, kSource);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace db {
 
@@ -26,7 +27,16 @@ class Status {
     return s;
   }
 
+  // An error of an engine that found its file damaged (SQLite's "malformed" and the like), which a
+  // repair of the file may cure.
+  static Status Damaged(int32_t number, std::string description, std::string source = "") {
+    Status s = Error(number, std::move(description), std::move(source));
+    s.damaged_ = true;
+    return s;
+  }
+
   bool ok() const { return ok_; }
+  bool damaged() const { return damaged_; }
   int32_t number() const { return number_; }
   const std::string& description() const { return description_; }
   const std::string& source() const { return source_; }  // engine name, e.g. "SQLite", "ODBC"
@@ -34,6 +44,7 @@ class Status {
 
  private:
   bool ok_ = true;
+  bool damaged_ = false;
   int32_t number_ = 0;
   std::string description_;
   std::string source_;

@@ -110,4 +110,15 @@ std::string Utf8Prefix(const std::string& text, std::size_t count) {
   return text.substr(0, i);
 }
 
+std::vector<std::string> Utf8Characters(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = Utf8SequenceLength(text, i);
+    if (n == 0) n = 1;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace platform

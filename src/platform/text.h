@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -23,5 +24,8 @@ std::string AsciiLower(const std::string& text);
 
 // The first `count` characters of UTF-8 text (a malformed byte counts as one character).
 std::string Utf8Prefix(const std::string& text, std::size_t count);
+
+// The characters of UTF-8 text, one string each (a malformed byte counts as one character).
+std::vector<std::string> Utf8Characters(const std::string& text);
 
 }  // namespace platform

@@ -10,10 +10,10 @@
 #include "database/open_databases.h"
 #include "platform/process.h"
 #include "platform/regional.h"
-#include "startup/error_log.h"
+#include "platform/text.h"
+#include "report/program_end.h"
 #include "startup/price_file_staging.h"
 #include "startup/program.h"
-#include "startup/program_end.h"
 #include "update/update_window.h"
 
 namespace startup {
@@ -22,38 +22,29 @@ namespace {
 
 const char kProductName[] = "타르넥사";
 
-// The characters of UTF-8 text, one string each; a malformed byte counts as one character.
-std::vector<std::string> Characters(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    std::size_t k = 1;
-    while (k < n && i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80)
-      ++k;
-    out.push_back(text.substr(i, k));
-    i += k;
-  }
-  return out;
-}
-
 // True when the text is `length` characters long and character `position` (1-based) is `mark`.
 bool HasShape(const std::string& text, std::size_t length, std::size_t position, const char* mark) {
-  std::vector<std::string> chars = Characters(text);
+  std::vector<std::string> chars = platform::Utf8Characters(text);
   return chars.size() == length && chars[position - 1] == mark;
-}
-
-std::string Trim(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 void Tell(Program& program, const std::string& text, ui::Icon icon, const std::string& title) {
   program.ui->MessageBox(text, ui::Buttons::kOk, icon, title);
 }
 
-[[noreturn]] void End(int status) { throw ProgramEnd{status}; }
+[[noreturn]] void End(int status) { throw report::ProgramEnd{status}; }
+
+int ExitStatus(update::Outcome outcome) {
+  switch (outcome) {
+    case update::Outcome::kUpdated:
+      return report::kExitUpdated;
+    case update::Outcome::kCancelled:
+      return report::kExitCancelled;
+    case update::Outcome::kFailed:
+      break;
+  }
+  return report::kExitFailure;
+}
 
 // The sequence from step 3 on. The wait window lives in the program so that every way out,
 // including the failure tails of the database procedures, unloads it.
@@ -64,12 +55,10 @@ class Sequence {
   int Run() {
     try {
       return Steps();
-    } catch (const ProgramEnd&) {
+    } catch (const report::ProgramEnd&) {
       throw;
-    } catch (const FileOperationError& error) {
-      return Failed(error.failure);
     } catch (const std::exception& error) {
-      return Failed(Failure::FromException(error));
+      return Failed(report::Failure::FromException(error));
     }
   }
 
@@ -80,37 +69,58 @@ class Sequence {
                  "이 실행되어있다면 자동 종료 됩니다." + "\r\n\r\n" +
                  "약가 갱신 작업을 시작합니까?",
              "약가갱신시작")) {
-      End(kExitCancelled);
+      End(report::kExitCancelled);
     }
     StopSuitePrograms();
     program_.wait_window =
         program_.ui->ShowWaitWindow("데이타를 연결하고 있습니다. 잠시만 기다려 주십시요.");
-    program_.maker_name = "(주)타르네시스템" + std::string(11, ' ');  // 20 characters
     CheckTimeFormat();
     CheckDateFormat();
 
     program_.wait_window->SetText("환경설정을 체크중입니다. 잠시만 기다려 주십시요");
-    config::Setting_Config(program_);
+    config::Setting_Config(program_.Host(program_.system_ini_path), program_.program_folder,
+                           program_.settings, *program_.errors);
 
     program_.wait_window->SetText("약가 갱신 화일을 체크중입니다. 잠시만 기다려 주십시요");
-    std::string folder = UpdateFileFolder();
+    CheckUpdateFileFolder();
+    program_.paths = config::Paths::From(program_.settings, program_.program_folder);
 
     program_.wait_window->SetText("약가 데이터 준비중입니다. 잠시만 기다려 주십시요");
     program_.timings.Start("staging");
-    if (StagePriceFile(program_, folder) == StagingResult::kNoDeliveredFile) {
-      Tell(program_, "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요",
-           ui::Icon::kCritical, "약가 갱신");
-      End(kExitFailure);
+    report::Failure failure;
+    switch (StagePriceFile(StagingPlace{program_.drives, *program_.clock, program_.program_folder,
+                                        program_.paths.update_folder},
+                           &failure)) {
+      case StagingResult::kStaged:
+        break;
+      case StagingResult::kNoDeliveredFile:
+        Tell(program_, "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요",
+             ui::Icon::kCritical, "약가 갱신");
+        End(report::kExitFailure);
+      case StagingResult::kFailed:
+        return Failed(failure);
     }
 
     program_.wait_window->SetText("메인데이타 연결중입니다. 잠시만 기다려 주십시요");
-    database::OpenDatabases(program_);  // server connection, or main and temporary databases
+    // The server connection, or the main and temporary databases.
+    program_.store = database::OpenDatabases(
+        database::DatabaseContext{program_.paths, program_.drives, *program_.ui, *program_.errors,
+                                  program_.wait_window.get()},
+        program_.settings);
     program_.timings.Stop();
 
     program_.wait_window.reset();
-    update::frm보험약품갱신 window(program_);
-    window.Show();  // an update that runs to its success ends the program from inside
-    return kExitCancelled;
+    const bool server = program_.settings.database_kind != 0;
+    update::frm보험약품갱신 window(update::WindowContext{
+        *program_.store, *program_.ui, *program_.clock, program_.timings, program_.options,
+        program_.update_options,
+        server ? update::Procedure::kIncrementalMerge : update::Procedure::kBulkReplace,
+        program_.Host(program_.paths.delivered_file),
+        program_.Host(server ? program_.paths.pending_note_server
+                             : program_.paths.pending_note_embedded)});
+    update::RunResult result = window.Show();
+    program_.summary = result.summary;
+    return ExitStatus(result.outcome);
   }
 
   // The views answer by themselves when --yes or --no was given.
@@ -135,7 +145,7 @@ class Sequence {
     Tell(program_, "시간 표시 형식이 틀립니다. HH:MM:SS 로 설정해주세요", ui::Icon::kInformation,
          "알림");
     platform::OpenRegionalSettings(program_.drives);
-    End(kExitFailure);
+    End(report::kExitFailure);
   }
 
   void CheckDateFormat() {
@@ -144,30 +154,27 @@ class Sequence {
     if (!HasShape(date, 10, 5, "-")) platform::SetShortDateFormat(program_.drives, "yyyy-MM-dd");
   }
 
-  // The update-file folder setting without NULs (stored back), trimmed.
-  std::string UpdateFileFolder() {
-    std::string& setting = program_.settings.EDI_DATABASE;
-    std::erase(setting, '\0');
-    std::string folder = Trim(setting);
+  // The update-file folder must not hold a doubled backslash.
+  void CheckUpdateFileFolder() {
+    std::string folder = config::CleanSetting(program_.settings.EDI_DATABASE);
     if (folder.find("\\\\") != std::string::npos) {
       Tell(program_,
            std::string("타르넥사 프로그램을 실행하여 다음과 같은 작업을 한후 다시 시도해주십시요") +
                "\r\n" + "기타관리 -> 환경설정 실행 -> 확인버튼을 눌러 주십시요",
            ui::Icon::kInformation, "다시 시작");
-      End(kExitFailure);
+      End(report::kExitFailure);
     }
-    return folder;
   }
 
   // The error handler of the sequence. The suite's shared support component, which takes the
   // record in server mode, is not available here: both modes write to the program's Error.LOG.
-  int Failed(const Failure& failure) {
+  int Failed(const report::Failure& failure) {
     program_.wait_window.reset();
-    if (!WriteErrorLog(program_, program_.program_folder, "ModMain:Main", failure)) {
+    if (!program_.errors->Log("ModMain:Main", failure)) {
       Tell(program_, "에러핸들오류로 인하여 프로그램을 종료합니다.[ModMain:Main]",
            ui::Icon::kCritical, "에러핸들오류");
     }
-    return kExitFailure;
+    return report::kExitFailure;
   }
 
   Program& program_;
@@ -179,11 +186,11 @@ int Main(Program& program) {
   platform::SingleInstance instance(program.program_name);  // held for the whole run
   if (!instance.acquired()) {
     Tell(program, "TX관련 프로그램이 이미실행중입니다.", ui::Icon::kInformation, "실행오류");
-    return kExitFailure;
+    return report::kExitFailure;
   }
   try {
     return Sequence(program).Run();
-  } catch (const ProgramEnd& end) {
+  } catch (const report::ProgramEnd& end) {
     program.wait_window.reset();
     return end.status;
   }

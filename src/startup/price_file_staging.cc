@@ -10,17 +10,18 @@
 #include <ctime>
 #include <vector>
 
+#include "config/paths.h"
 #include "platform/files.h"
-#include "startup/program.h"
 
 namespace startup {
 
 namespace {
 
-const char kPriceFile[] = "심평원약.MDB";
+const char* const kPriceFile = config::kDeliveredFileName;
 
-[[noreturn]] void Fail(int error_number, const std::string& what) {
-  throw FileOperationError{Failure::FromErrno(error_number, what)};
+StagingResult Fail(report::Failure* failure, int error_number, const std::string& what) {
+  *failure = report::Failure::FromErrno(error_number, what);
+  return StagingResult::kFailed;
 }
 
 // Splits a Windows path at its last separator: ("C:\a\DB", "x.MDB") from "C:\a\DB\x.MDB".
@@ -97,9 +98,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-StagingResult StagePriceFile(Program& program, const std::string& folder) {
-  const std::string delivered = program.program_folder + "\\" + kPriceFile;
-  const std::string delivered_host = program.Host(delivered);
+StagingResult StagePriceFile(const StagingPlace& place, report::Failure* failure) {
+  auto host = [&place](const std::string& windows_path) {
+    return place.drives.ToHost(windows_path);
+  };
+  const std::string folder = place.update_folder + "\\";
+  const std::string delivered = place.program_folder + "\\" + kPriceFile;
+  const std::string delivered_host = host(delivered);
   if (!platform::FileExists(delivered_host)) return StagingResult::kNoDeliveredFile;
 
   // Backups of earlier runs: every "심평원약*.MDB" in the folder except the current file itself.
@@ -107,22 +112,22 @@ StagingResult StagePriceFile(Program& program, const std::string& folder) {
   std::string list_folder, current_name, pattern_folder, pattern;
   SplitLast(current, list_folder, current_name);
   SplitLast(folder + "심평원약*.MDB", pattern_folder, pattern);
-  const std::string list_host = program.Host(list_folder);
+  const std::string list_host = host(list_folder);
   if (!list_host.empty()) {
     for (const std::string& name : platform::ListFiles(list_host, pattern)) {
       if (name == current_name) continue;
       if (unlink((list_host + "/" + name).c_str()) != 0) {
-        Fail(errno, "삭제할 수 없습니다: " + list_folder + "\\" + name);
+        return Fail(failure, errno, "삭제할 수 없습니다: " + list_folder + "\\" + name);
       }
     }
   }
 
-  const std::string current_host = program.Host(current);
+  const std::string current_host = host(current);
   if (SameFile(delivered_host, current_host)) return StagingResult::kStaged;  // already in place
   if (platform::FileExists(current_host)) {
-    const std::string backup = folder + "심평원약" + Stamp(program.clock->Now()) + ".MDB";
-    if (int error = RenameNoReplace(current_host, program.Host(backup)); error != 0) {
-      Fail(error, current + " -> " + backup);
+    const std::string backup = folder + "심평원약" + Stamp(place.clock.Now()) + ".MDB";
+    if (int error = RenameNoReplace(current_host, host(backup)); error != 0) {
+      return Fail(failure, error, current + " -> " + backup);
     }
   }
 
@@ -131,12 +136,14 @@ StagingResult StagePriceFile(Program& program, const std::string& folder) {
     int error = RenameNoReplace(delivered_host, current_host);
     if (error == 0) return StagingResult::kStaged;
     // Drive C: may span several host file systems; a rename cannot cross them, a copy can.
-    if (error != EXDEV) Fail(error, delivered + " -> " + current);
+    if (error != EXDEV) return Fail(failure, error, delivered + " -> " + current);
   }
   if (int error = CopyNoReplace(delivered_host, current_host); error != 0) {
-    Fail(error, delivered + " -> " + current);
+    return Fail(failure, error, delivered + " -> " + current);
   }
-  if (unlink(delivered_host.c_str()) != 0) Fail(errno, "삭제할 수 없습니다: " + delivered);
+  if (unlink(delivered_host.c_str()) != 0) {
+    return Fail(failure, errno, "삭제할 수 없습니다: " + delivered);
+  }
   return StagingResult::kStaged;
 }
 

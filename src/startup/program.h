@@ -3,45 +3,43 @@
 #include <memory>
 #include <string>
 
+#include "config/paths.h"
 #include "config/settings.h"
-#include "database/handles.h"
+#include "database/store.h"
 #include "platform/clock.h"
 #include "platform/drive_map.h"
-#include "startup/phase_timings.h"
+#include "report/error_reporter.h"
+#include "report/phase_timings.h"
+#include "ui/run_options.h"
 #include "ui/ui.h"
-#include "update/run_summary.h"
+#include "update/run_context.h"
 
 namespace startup {
 
-// How the command line asks the program to answer and start.
-struct RunOptions {
-  enum class Answers { kAsk, kYes, kNo };
-  Answers answers = Answers::kAsk;  // --yes / --no answer every Yes/No question
-  bool full_update = false;         // --full ticks 전체약가갱신 as a click would
-  bool start = false;               // --start presses start once the update window is ready
-};
-
-// Program-wide state: settings, paths, handles and views. Lives for the whole run.
+// The program's wiring: what main() makes and the start-up sequence fills in. It is passed no lower
+// than the sequence; every component below receives the small context it needs.
 struct Program {
   platform::DriveMap drives;
   platform::Clock* clock = nullptr;
   ui::Ui* ui = nullptr;
-  RunOptions options;
+  report::ErrorReporter* errors = nullptr;
+  ui::RunOptions options;
+  update::UpdateOptions update_options;
 
   std::string program_name = "약품자료갱신";
   std::string program_folder;   // Windows form of the executable's folder, e.g. C:\Tarnexa\SUBPRG
   std::string system_ini_path;  // "C:\Tarnexa\\TX6SYS.INI", set by Main
-  std::string maker_name;       // 20 characters, padded with blanks; set by Main
 
   config::Settings settings;
-  database::Handles data;
-  // The wait-message window while start-up shows it (filled by Main); a failure that ends the
-  // program during start-up resets it to unload the window.
+  config::Paths paths;  // made from the settings once they are loaded
+  std::unique_ptr<database::Store> store;
+  // The wait-message window while start-up shows it (filled by Main); every way out of start-up
+  // resets it to unload the window.
   std::unique_ptr<ui::WaitWindow> wait_window;
 
   // What the update run changed, and how long its phases took.
   update::RunSummary summary;
-  PhaseTimings timings;
+  report::PhaseTimings timings;
 
   std::string Host(const std::string& windows_path) const { return drives.ToHost(windows_path); }
 };

@@ -1,12 +1,11 @@
 #pragma once
 
-namespace update {
+#include "update/run_context.h"
 
-class frm보험약품갱신;
+namespace update {
 
 // The embedded store's update: replaces the price master by the delivered list in one
 // transaction, then synchronises the products.
-// Returns the exit status the run ends with (startup::kExitUpdated, kExitCancelled, kExitFailure).
-int BulkReplace(frm보험약품갱신& window);
+RunResult BulkReplace(RunContext& run);
 
 }  // namespace update

@@ -9,33 +9,17 @@
 #include <utility>
 #include <vector>
 
-#include "db/engines.h"
+#include "db/bulk_loader.h"
 #include "platform/files.h"
-#include "startup/program.h"
-#include "startup/program_end.h"
-#include "update/json_rows.h"
 #include "update/master_columns.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
 #include "update/sync_selection.h"
-#include "update/update_window.h"
 
 namespace update {
 
 namespace {
-
-bool one_by_one = false;
-
-// Delivered rows sent per INSERT statement into the work table: SQL Server takes at most 2100
-// parameters per statement, the PostgreSQL driver counts them in a signed 16-bit number.
-int RowsPerInsert(const db::Dialect& d) {
-  return static_cast<int>((d.name() == "SQL Server" ? 2000 : 30000) /
-                          (std::size(kMasterColumns) + 1));
-}
-
-// Bytes of JSON collected before they go to PostgreSQL's work table in one statement.
-constexpr size_t kJsonBatchBytes = 2 << 20;
 
 bool IsNumberColumn(const std::string& name) {
   return name == "적용시작일" || name == "적용종료일" || name == "고시적용일" || name == "차액제외";
@@ -84,14 +68,13 @@ void AppendInsertValues(const db::Recordset& rs, bool full_update, std::vector<d
 // it, so a failure or a kill leaves the old master whole.
 class Merge {
  public:
-  Merge(frm보험약품갱신& window, db::Database& server, db::Database& delivered, double previous)
-      : window_(window),
-        server_(server),
-        delivered_(delivered),
+  Merge(RunContext& run, double previous)
+      : run_(run),
+        server_(run.store.db()),
+        delivered_(run.delivered.db()),
         previous_(previous),
-        master_(server.dialect().Quote("DBF심평원약")),
-        work_(server.dialect().name() == "SQL Server" ? server.dialect().Quote("#갱신행")
-                                                      : server.dialect().Quote("갱신행")) {}
+        master_(run.store.Table("DBF심평원약")),
+        work_(server_.dialect().WorkTable("갱신행")) {}
   ~Merge();
 
   // Merges the chosen delivered rows; `rows` counts the delivered rows merged.
@@ -101,14 +84,12 @@ class Merge {
   db::Status Select(std::unique_ptr<db::Recordset>* rs, int64_t* count);
   db::Status CreateWorkTable();
   db::Status Load(db::Recordset& rs, int64_t count, int64_t* rows);
-  db::Status Flush(std::vector<db::Value>* values, int rows);
-  db::Status FlushJson(JsonRows* json);
   db::Status Apply();
   // The reference procedure: per row, in selection order, delete the master rows of its code that
   // start on or after its start, then insert it; each pair in a transaction of its own.
   db::Status RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows);
 
-  frm보험약품갱신& window_;
+  RunContext& run_;
   db::Database& server_;
   db::Database& delivered_;
   double previous_;
@@ -122,12 +103,12 @@ Merge::~Merge() {
 
 db::Status Merge::Select(std::unique_ptr<db::Recordset>* rs, int64_t* count) {
   const db::Dialect& d = delivered_.dialect();
-  std::string from = " From " + d.Quote("DBF심평원약") + " AS d";
+  std::string from = " From " + run_.delivered.Table("DBF심평원약") + " AS d";
   std::vector<db::Value> params;
-  if (!window_.full_update()) {
+  if (!run_.full_update) {
     from += " where d." + d.Quote("고시적용일") + " > ? or d." + d.Quote("고시적용일") + " = ?";
     params = {db::Value(static_cast<int64_t>(std::llround(previous_))),
-              NoticeAsNumber(window_.notice_date())};
+              NoticeAsNumber(run_.notice_date)};
   }
   std::unique_ptr<db::Recordset> counted;
   db::Status s = delivered_.Query("SELECT COUNT(*)" + from, params, &counted);
@@ -135,7 +116,7 @@ db::Status Merge::Select(std::unique_ptr<db::Recordset>* rs, int64_t* count) {
   *count = counted->eof() ? 0 : counted->field(0).AsInt();
   std::string order =
       d.Descending("d." + d.Quote("표준코드")) + ", " + d.Ascending("d." + d.Quote("적용시작일"));
-  std::string stored = StoredOrderKey(d, "d");
+  std::string stored = d.StoredOrderKey("d");
   if (!stored.empty()) order += ", " + stored;
   return delivered_.Query("SELECT d.*" + from + " Order By " + order, params, rs);
 }
@@ -143,89 +124,51 @@ db::Status Merge::Select(std::unique_ptr<db::Recordset>* rs, int64_t* count) {
 // The work table: the master's columns and types, plus the row's place in the selection.
 db::Status Merge::CreateWorkTable() {
   const db::Dialect& d = server_.dialect();
-  const std::string sequence = d.Quote("순번");
-  std::string create;
-  if (d.name() == "SQL Server") {
-    create = "SELECT TOP 0 " + columns_ + ", CAST(0 AS BIGINT) AS " + sequence + " INTO " + work_ +
-             " FROM " + master_;
-  } else {
-    server_.Execute("DROP TABLE IF EXISTS " + work_);
-    create = "CREATE TEMP TABLE " + work_ + " AS SELECT " + columns_ + ", CAST(0 AS BIGINT) AS " +
-             sequence + " FROM " + master_ + " WHERE 1 = 0";
-  }
-  db::Status s = server_.Execute(create);
+  server_.Execute("DROP TABLE IF EXISTS " + work_);
+  db::Status s = server_.Execute(
+      d.CreateWorkTable(work_, "SELECT " + columns_ + ", CAST(0 AS BIGINT) AS " + d.Quote("순번") +
+                                   " FROM " + master_ + " WHERE 1 = 0"));
   if (s.ok()) created_ = true;
   return s;
 }
 
-db::Status Merge::Flush(std::vector<db::Value>* values, int rows) {
-  if (rows == 0) return db::Status::Ok();
-  std::string one = "(?";
-  for (size_t i = 0; i < std::size(kMasterColumns); ++i) one += ", ?";
-  one += ")";
-  std::string sql = "INSERT INTO " + work_ + " (" + columns_ + ", " +
-                    server_.dialect().Quote("순번") + ") VALUES " + one;
-  for (int i = 1; i < rows; ++i) sql += ", " + one;
-  db::Status s = server_.Execute(sql, *values);
-  values->clear();
-  return s;
-}
-
-db::Status Merge::FlushJson(JsonRows* json) {
-  if (json->rows() == 0) return db::Status::Ok();
-  return server_.Execute(
-      "INSERT INTO " + work_ + " SELECT * FROM json_populate_recordset(NULL::" + work_ + ", ?)",
-      {json->Take()});
-}
-
 // Reads the delivered rows into the work table, showing the preparation progress per row.
 db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
-  const int per_insert = RowsPerInsert(server_.dialect());
-  std::vector<db::Value> values;
-  values.reserve(per_insert * (std::size(kMasterColumns) + 1));
-  int pending = 0;
-  // PostgreSQL takes the rows as one JSON parameter per batch.
-  const bool json = server_.dialect().name() == "PostgreSQL";
   std::vector<std::string> keys(std::begin(kMasterColumns), std::end(kMasterColumns));
   keys.push_back("순번");
-  JsonRows rows_json(keys);
+  db::BulkLoader loader(server_, work_, keys);
+  std::vector<db::Value> values;
+  values.reserve(keys.size());
   int shown = -1;
   int64_t position = 0;
   db::Status s;
   while (!rs.eof()) {
-    window_.SetMessage("약가 갱신 준비 작업 중입니다.     ---       " + std::to_string(count) +
-                           "/" + std::to_string(position),
-                       /*throttled=*/true);
+    run_.progress.SetMessage("약가 갱신 준비 작업 중입니다.     ---       " +
+                                 std::to_string(count) + "/" + std::to_string(position),
+                             /*throttled=*/true);
     int percent = Percent(position, count);
     if (percent != shown) {
       shown = percent;
-      window_.Progress(percent, "");
+      run_.progress.Progress(percent);
     }
-    AppendInsertValues(rs, window_.full_update(), &values);
+    values.clear();
+    AppendInsertValues(rs, run_.full_update, &values);
     values.emplace_back(position);
     ++position;
-    if (json) {
-      rows_json.Add(values);
-      values.clear();
-      if (rows_json.bytes() >= kJsonBatchBytes && !(s = FlushJson(&rows_json)).ok()) return s;
-    } else if (++pending == per_insert) {
-      if (!(s = Flush(&values, pending)).ok()) return s;
-      pending = 0;
-    }
-    window_.DoEvents();
+    if (!(s = loader.Add(values)).ok()) return s;
+    run_.progress.DoEvents();
     if (!(s = rs.MoveNext()).ok()) return s;
   }
   *rows = position;
-  return json ? FlushJson(&rows_json) : Flush(&values, pending);
+  return loader.Flush();
 }
 
 db::Status Merge::Apply() {
   const db::Dialect& d = server_.dialect();
   auto q = [&d](const std::string& name) { return d.Quote(name); };
   const std::string code = q("표준코드"), start = q("적용시작일"), sequence = q("순번");
-  // A temporary table has no statistics until analysed; without them the planner joins the work
-  // table with itself row by row.
-  if (d.name() == "PostgreSQL") server_.Execute("ANALYZE " + work_);
+  const std::string analyze = d.Analyze(work_);
+  if (!analyze.empty()) server_.Execute(analyze);
   db::Status s = server_.Execute(
       "DELETE FROM " + master_ + " WHERE EXISTS (SELECT 1 FROM (SELECT " + code + ", MIN(" + start +
       ") AS " + q("시작") + " FROM " + work_ + " GROUP BY " + code + ") AS k WHERE k." + code +
@@ -257,11 +200,11 @@ db::Status Merge::RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows) {
                         &insert);
   }
   for (int64_t position = 0; s.ok() && !rs.eof(); ++position) {
-    window_.SetMessage("약가 갱신 준비 작업 중입니다.     ---       " + std::to_string(count) +
-                           "/" + std::to_string(position),
-                       /*throttled=*/true);
+    run_.progress.SetMessage("약가 갱신 준비 작업 중입니다.     ---       " +
+                                 std::to_string(count) + "/" + std::to_string(position),
+                             /*throttled=*/true);
     std::vector<db::Value> values;
-    AppendInsertValues(rs, window_.full_update(), &values);
+    AppendInsertValues(rs, run_.full_update, &values);
     if (!(s = server_.Begin()).ok()) break;
     s = erase->Execute({values[20], values[1]});
     if (s.ok()) s = insert->Execute(values);
@@ -285,23 +228,22 @@ db::Status Merge::Run(int64_t* rows) {
   db::Status s = Select(&rs, &count);
   if (!s.ok()) return s;
   if (count > 0) {
-    int percent = Percent(1, count);
-    window_.Progress(percent, "");
+    run_.progress.Progress(Percent(1, count));
   }
-  if (one_by_one) {
-    if (!window_.full_update()) {
+  if (run_.options.server_writes_one_by_one) {
+    if (!run_.full_update) {
       s = server_.Execute(
           "DELETE From " + master_ + " where " + server_.dialect().Quote("고시적용일") + " = ?",
-          {NoticeAsNumber(window_.notice_date())});
+          {NoticeAsNumber(run_.notice_date)});
     }
     return s.ok() ? RunRowByRow(*rs, count, rows) : s;
   }
   if (!(s = server_.Begin()).ok()) return s;
-  if (!window_.full_update()) {
+  if (!run_.full_update) {
     // The master loses every row of the delivered notice; the merge brings them back.
     s = server_.Execute(
         "DELETE From " + master_ + " where " + server_.dialect().Quote("고시적용일") + " = ?",
-        {NoticeAsNumber(window_.notice_date())});
+        {NoticeAsNumber(run_.notice_date)});
   }
   if (s.ok()) s = CreateWorkTable();
   if (s.ok()) s = Load(*rs, count, rows);
@@ -316,62 +258,49 @@ db::Status Merge::Run(int64_t* rows) {
 
 }  // namespace
 
-void SetServerWritesOneByOne(bool value) { one_by_one = value; }
-bool ServerWritesOneByOne() { return one_by_one; }
-
-int IncrementalMerge(frm보험약품갱신& window) {
-  PrepareWindowForRun(window);
-  startup::Program& program = window.program();
-  db::Database& server = *program.data.main_connection;
-
+RunResult IncrementalMerge(RunContext& run) {
+  run.progress.BeginRun();
+  RunResult failed;
   double previous = kNoPreviousNotice;
-  db::Status s = PreviousNoticeDate(server, server.dialect().Quote("DBF심평원약"), &previous);
+  db::Status s = PreviousNoticeDate(run.store.db(), run.store.Table("DBF심평원약"), &previous);
   if (!s.ok()) {
-    ShowRuntimeError(window, s);
-    return startup::kExitFailure;
+    ShowRuntimeError(run, s);
+    return failed;
   }
   // The merge commits before the synchronisation starts: when a run dies between the two, the
   // next one must start from the same previous notice, or it would synchronise only the rows of
   // the delivered notice.
-  const PendingSync pending = PendingSync::ForUpdateFileFolder(program);
-  if (std::optional<double> unfinished = pending.Read()) previous = std::min(previous, *unfinished);
-  std::string path = program.Host(UpdateFilePath(program));
-  if (!platform::FileExists(path)) {
-    ShowMissingUpdateFile(window);
-    return startup::kExitFailure;
+  if (std::optional<double> unfinished = run.pending.Read()) {
+    previous = std::min(previous, *unfinished);
   }
-  s = pending.Write(previous);
+  if (!platform::FileExists(run.delivered_host_path)) {
+    ShowMissingUpdateFile(run.ui);
+    return failed;
+  }
+  s = run.pending.Write(previous);
   if (!s.ok()) {
-    ShowRuntimeError(window, s);
-    return startup::kExitFailure;
+    ShowRuntimeError(run, s);
+    return failed;
   }
-  if (program.data.temp_db == nullptr) {
-    std::unique_ptr<db::Database> delivered;
-    s = db::OpenDeliveredFile(path, &delivered);
-    if (!s.ok()) {
-      ShowRuntimeError(window, s);
-      return startup::kExitFailure;
-    }
-    program.data.temp_db = std::make_unique<database::TempDatabase>(std::move(delivered));
-  }
-  window.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요");
-  program.timings.Start("master refresh");
+  run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
+  run.timings.Start("master refresh");
   int64_t rows = 0;
-  if (s.ok()) {
-    Merge merge(window, server, program.data.temp_db->db(), previous);
+  {
+    Merge merge(run, previous);
     s = merge.Run(&rows);
   }
-  program.timings.Stop(rows);
-  window.summary().master_rows = rows;
+  run.timings.Stop(rows);
   if (!s.ok()) {
-    ShowRuntimeError(window, s);
-    return startup::kExitFailure;
+    ShowRuntimeError(run, s);
+    return failed;
   }
-  window.SetMessage("새로운 심평원약가를 마스터 자료에 적용중입니다. 잠시만 기다려 주십시요");
-  window.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요");
-  int status = SynchroniseProducts(window, previous);
-  if (status == startup::kExitUpdated) pending.Clear();
-  return status;
+  run.progress.SetMessage("새로운 심평원약가를 마스터 자료에 적용중입니다. 잠시만 기다려 주십시요",
+                          false);
+  run.progress.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요", false);
+  RunResult result = SynchroniseProducts(run, SyncVariant::Server(), previous);
+  result.summary.master_rows = rows;
+  if (result.outcome == Outcome::kUpdated) run.pending.Clear();
+  return result;
 }
 
 }  // namespace update

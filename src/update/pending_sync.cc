@@ -12,7 +12,6 @@
 #include <sstream>
 #include <vector>
 
-#include "startup/program.h"
 #include "update/run_common.h"
 
 namespace update {
@@ -166,15 +165,6 @@ std::string Format(double previous_notice_date, const ResumePoint* r) {
 }
 
 }  // namespace
-
-PendingSync PendingSync::ForEmbeddedStore(const startup::Program& program) {
-  return PendingSync(program.Host(program.data.folder + "\\약가갱신미완료.txt"));
-}
-
-PendingSync PendingSync::ForUpdateFileFolder(const startup::Program& program) {
-  std::string file = UpdateFilePath(program);
-  return PendingSync(program.Host(file.substr(0, file.rfind('\\')) + "\\약가갱신미완료.txt"));
-}
 
 std::optional<double> PendingSync::Read() const {
   std::vector<std::string> lines = Lines(path_);

@@ -7,10 +7,6 @@
 
 #include "db/status.h"
 
-namespace startup {
-struct Program;
-}
-
 namespace update {
 
 // Where an embedded synchronisation had got to at its last committed batch. A run of the same
@@ -44,11 +40,9 @@ struct ResumePoint {
 // no resume point; its first line alone still gives the previous date.
 class PendingSync {
  public:
+  // The note at `host_path`: 약가갱신미완료.txt beside the databases in the embedded store, in the
+  // update-file folder on a server.
   explicit PendingSync(std::string host_path) : path_(std::move(host_path)) {}
-  // The note of the embedded store: 약가갱신미완료.txt beside the databases.
-  static PendingSync ForEmbeddedStore(const startup::Program& program);
-  // The note of server mode, which has no database folder: in the update-file folder.
-  static PendingSync ForUpdateFileFolder(const startup::Program& program);
 
   // The previous notice date of an update that did not finish, if there is one.
   std::optional<double> Read() const;

@@ -62,14 +62,14 @@ int RouteCode(const std::string& name) {
 double Money(const db::Value& value) { return std::round(value.AsDouble(0) * 10000.0) / 10000.0; }
 
 PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
-                        const std::string& notice_date, bool embedded) {
+                        const std::string& notice_date, bool strip_control_characters) {
   PriceRow r;
   const db::Value& start = Field(rs, c.적용시작일);
   r.start_date = start.is_null() ? notice_date : start.AsText();
   r.ingredient = Field(rs, c.주성분코드).AsText();
   r.maker = Field(rs, c.업소명).AsText();
   r.maker_trimmed = Trim(r.maker);
-  if (embedded) r.maker = RemoveChar(r.maker, '\0');
+  if (strip_control_characters) r.maker = RemoveChar(r.maker, '\0');
   r.start_text = start.AsText();
   const db::Value& end = Field(rs, c.적용종료일);
   r.end_date = end.AsText();
@@ -83,7 +83,8 @@ PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
   r.in_use = static_cast<int16_t>(Field(rs, c.사용구분).AsInt(0));
   // An empty benefit class reads as empty text in both modes.
   r.benefit = Field(rs, c.급여구분).AsText();
-  r.benefit = embedded ? RemoveChar(RemoveChar(r.benefit, '\0'), '\r') : Trim(r.benefit);
+  r.benefit =
+      strip_control_characters ? RemoveChar(RemoveChar(r.benefit, '\0'), '\r') : Trim(r.benefit);
   r.dur = Field(rs, c.DUR여부).AsText();
   r.age_limit = Field(rs, c.제한연령).AsText();
   r.age_class = Field(rs, c.연령구분).AsText();

@@ -42,7 +42,7 @@ struct PriceRow {
   bool product_end_is_null = true;
 
   static PriceRow Read(const db::Recordset& rs, const SelectionColumns& c,
-                       const std::string& notice_date, bool embedded);
+                       const std::string& notice_date, bool strip_control_characters);
 };
 
 // 0 when the name contains "내복", else 1 for "외용", else 2 for "주사", else 0.

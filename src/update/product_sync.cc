@@ -7,51 +7,41 @@
 #include <optional>
 #include <string>
 
-#include "database/repair.h"
 #include "records/cls상품.h"
-#include "startup/program.h"
-#include "startup/program_end.h"
-#include "update/incremental_merge.h"
+#include "report/program_end.h"
 #include "update/price_row.h"
 #include "update/run_common.h"
 #include "update/sync_selection.h"
 #include "update/sync_statements.h"
-#include "update/update_window.h"
 
 namespace update {
 
 namespace {
-
-constexpr int kPauseEvery = 300;
-constexpr int kPauseMs = 300;
-constexpr int kServerBatchRows = 500;
 
 // What the embedded mode's failure handler decided.
 enum class Decision { kContinue, kStop };
 
 class ProductSync {
  public:
-  ProductSync(frm보험약품갱신& window, double previous_notice_date, const SyncProgress& progress)
-      : window_(window),
-        program_(window.program()),
-        embedded_(program_.settings.database_kind == 0),
-        batched_(!embedded_ && Db().dialect().name() == "PostgreSQL" && !ServerWritesOneByOne()),
+  ProductSync(RunContext& run, const SyncVariant& variant, double previous_notice_date,
+              std::optional<ResumePoint> resume)
+      : run_(run),
+        variant_(variant),
+        plan_(run.store.batches(run.options.server_writes_one_by_one)),
+        batched_(plan_.mode == database::BatchPlan::Mode::kCollected),
         previous_(previous_notice_date),
-        note_(embedded_ ? progress.note : nullptr),
-        resume_(embedded_ ? progress.resume : std::nullopt) {}
+        note_(plan_.resumable ? &run.pending : nullptr),
+        resume_(plan_.resumable ? std::move(resume) : std::nullopt) {}
 
-  int Run();
+  RunResult Run();
 
  private:
-  db::Database& Db() {
-    return embedded_ ? program_.data.temp_db->db() : *program_.data.main_connection;
-  }
-  std::string Table(const std::string& name) {
-    return embedded_ ? program_.data.temp_db->Table(name) : Db().dialect().Quote(name);
-  }
+  db::Database& Db() { return run_.store.db(); }
+  std::string Table(const std::string& name) { return run_.store.Table(name); }
 
-  int RunSelection();
-  int RunLoop(SyncSelection& selection, SyncStatements& statements);
+  Outcome RunSelection();
+  // Empty when the loop ran to its end, else the outcome the run ends with.
+  std::optional<Outcome> RunLoop(SyncSelection& selection, SyncStatements& statements);
   // Steps 5 to 9 for the current row; a failed statement goes to Fail().
   bool ProcessRow(const db::Recordset& rs, SyncStatements& statements);
   bool UpdateProduct(const PriceRow& row, SyncStatements& statements);
@@ -71,16 +61,16 @@ class ProductSync {
   void TrackJoinedEnds(const PriceRow& row);
   // Records the resume point after a batch commit that ended with row `rows_done`.
   void RecordProgress(int64_t rows_done);
-  int Complete();
+  Outcome Complete();
 
   Decision HandleEmbeddedFailure(const db::Status& status);
   [[noreturn]] void RepairAndEnd();
   void ShowRowDetails(const db::Status& status);
 
-  frm보험약품갱신& window_;
-  startup::Program& program_;
-  bool embedded_;
-  // PostgreSQL: the writes are collected and sent in large statements in one transaction.
+  RunContext& run_;
+  const SyncVariant& variant_;
+  database::BatchPlan plan_;
+  // The writes are collected and sent in large statements in one transaction.
   bool batched_;
   double previous_;
   const PendingSync* note_;
@@ -96,60 +86,56 @@ class ProductSync {
   int64_t counter_ = 1;  // number of the row being processed, from 1
   int64_t next_code_ = 1;
   std::string previous_standard_;
-  int exit_ = startup::kExitFailure;
+  Outcome exit_ = Outcome::kFailed;
   SelectionColumns columns_{};
   const db::Recordset* current_row_ = nullptr;
   int repair_number_ = 0;  // set when the failure handler chose the repair path
   RunSummary summary_;
 };
 
-int ProductSync::Run() {
-  int result = RunSelection();
+RunResult ProductSync::Run() {
+  Outcome outcome = RunSelection();
   // The selection and its statements are gone here, so the databases can be closed.
   if (repair_number_ != 0) RepairAndEnd();
-  return result;
+  return RunResult{outcome, summary_};
 }
 
-int ProductSync::RunSelection() {
-  notice_ = window_.notice_date();
-  today_ = TodayYmd(program_);
-  full_ = window_.full_update();
-  program_.timings.Start("synchronisation");
+Outcome ProductSync::RunSelection() {
+  notice_ = run_.notice_date;
+  today_ = TodayYmd(run_.clock);
+  full_ = run_.full_update;
+  run_.timings.Start("synchronisation");
   SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), full_, previous_, notice_);
   db::Status s = selection.Open();
   if (!s.ok()) {
-    ShowRuntimeError(window_, s);
-    return startup::kExitFailure;
+    ShowRuntimeError(run_, s);
+    return Outcome::kFailed;
   }
   total_ = selection.total();
   if (total_ == 0) {
-    int percent = 100;
-    window_.Progress(percent, "");
+    run_.progress.Progress(100);
     return Complete();
   }
-  int percent = Percent(1, total_);
-  window_.Progress(percent, "");
+  run_.progress.Progress(Percent(1, total_));
 
   std::string code;
-  s = embedded_ ? records::cls상품::New코드_mdb(Db(), Table("상품"), &code)
-                : records::cls상품::New코드(Db(), &code);
+  s = variant_.codes_from_linked_table ? records::cls상품::New코드_mdb(Db(), Table("상품"), &code)
+                                       : records::cls상품::New코드(Db(), &code);
   if (!s.ok()) {
-    ShowRuntimeError(window_, s);
-    return startup::kExitFailure;
+    ShowRuntimeError(run_, s);
+    return Outcome::kFailed;
   }
   next_code_ = db::Value(code).AsInt();
   StartResume();
   SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
   s = statements.Prepare(batched_);
   if (!Check(s)) return exit_;
-  int result = RunLoop(selection, statements);
-  if (result >= 0) return result;
-  program_.timings.Stop(total_);
+  if (std::optional<Outcome> stopped = RunLoop(selection, statements)) return *stopped;
+  run_.timings.Stop(total_);
   return Complete();
 }
 
-// Returns -1 when the loop ran to its end, else the exit status the run ends with.
-int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
+std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
   db::Database& db = Db();
   if (!Check(db.Begin())) return exit_;
   counter_ = 1;
@@ -175,10 +161,10 @@ int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
     int percent = Percent(counter_, total_);
     if (percent != shown_percent) {
       shown_percent = percent;
-      window_.Progress(percent, "");
+      run_.progress.Progress(percent);
     }
     ++counter_;
-    window_.DoEvents();
+    run_.progress.DoEvents();
     if (!done_before && !Batch(counter_)) return exit_;
   }
   current_row_ = nullptr;
@@ -190,38 +176,37 @@ int ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
     // Every row is committed: a run stopped before its run record only has that left to do.
     RecordProgress(counter_ - 1);
   }
-  return -1;
+  return std::nullopt;
 }
 
-// Commits the running batch and opens the next: the embedded mode at every pause point (after
-// which it pauses), the server every few hundred rows.
+// Commits the running batch every few hundred rows and opens the next, noting the resume point
+// and pausing where the store asks for it.
 bool ProductSync::Batch(int64_t counter) {
-  if (batched_) return true;
-  if (embedded_ ? counter % kPauseEvery != 0 : counter % kServerBatchRows != 0) return true;
+  if (batched_ || counter % plan_.rows != 0) return true;
   db::Database& db = Db();
   if (!Check(db.Commit())) return false;
-  if (embedded_) {
-    RecordProgress(counter - 1);
+  RecordProgress(counter - 1);
+  if (plan_.pause_ms > 0) {
     auto started = std::chrono::steady_clock::now();
-    program_.clock->SleepMs(kPauseMs);
-    program_.timings.AddPause(std::chrono::steady_clock::now() - started);
+    run_.clock.SleepMs(plan_.pause_ms);
+    run_.timings.AddPause(std::chrono::steady_clock::now() - started);
   }
   return Check(db.Begin());
 }
 
 void ProductSync::ShowRowProgress(const PriceRow& row) {
   std::string counts = std::to_string(total_) + " / " + std::to_string(counter_) + "건 진행중.";
-  if (embedded_) {
-    window_.SetMessage(row.name + " - " + row.agency_code, /*throttled=*/true);
-    window_.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 총건수 ☞" + counts, true);
+  if (variant_.shows_agency_code) {
+    run_.progress.SetMessage(row.name + " - " + row.agency_code, /*throttled=*/true);
+    run_.progress.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 총건수 ☞" + counts, true);
   } else {
-    window_.SetMessage(row.name, /*throttled=*/true);
-    window_.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 " + counts, true);
+    run_.progress.SetMessage(row.name, /*throttled=*/true);
+    run_.progress.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 " + counts, true);
   }
 }
 
 bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements) {
-  PriceRow row = PriceRow::Read(rs, columns_, notice_, embedded_);
+  PriceRow row = PriceRow::Read(rs, columns_, notice_, variant_.strips_control_characters);
   if (resume_) AsBeforeInterruptedRun(&row);
   ShowRowProgress(row);
   // A row of the same standard code as the row before belongs to the product handled there: it
@@ -229,7 +214,7 @@ bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements
   bool existing = row.standard_code == previous_standard_ || !row.product_code.empty();
   if (existing) {
     if (!UpdateProduct(row, statements)) return false;
-    if (!(embedded_ && row.standard_code == "TARN0101") && row.in_use != 0) {
+    if (!(variant_.skips_tarn0101_in_use && row.standard_code == "TARN0101") && row.in_use != 0) {
       if (!UpdateInUse(row, statements)) return false;
     }
   } else {
@@ -323,15 +308,16 @@ bool Past(const PriceRow& r, const std::string& notice) {
 
 bool ProductSync::UpdateProduct(const PriceRow& row, SyncStatements& statements) {
   using Target = SyncStatements::Target;
+  const bool file_store = variant_.file_store_cascade;
   int64_t affected = 0;
   db::Status s;
   if (cascade::Current(row, notice_)) {
     s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/true, &affected);
   } else if (cascade::SamePeriod(row)) {
-    s = statements.Update(Target::k상품, row, /*set_standard_code=*/!embedded_, false, &affected);
+    s = statements.Update(Target::k상품, row, /*set_standard_code=*/!file_store, false, &affected);
   } else if (cascade::Future(row, notice_)) {
-    s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/!embedded_, &affected);
-  } else if (embedded_ && cascade::Past(row, notice_)) {
+    s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/!file_store, &affected);
+  } else if (file_store && cascade::Past(row, notice_)) {
     s = statements.Update(Target::k상품, row, true, false, &affected);
   }
   if (s.ok() && affected > 0) ++summary_.products_updated;
@@ -340,7 +326,7 @@ bool ProductSync::UpdateProduct(const PriceRow& row, SyncStatements& statements)
 
 bool ProductSync::UpdateInUse(const PriceRow& row, SyncStatements& statements) {
   using Target = SyncStatements::Target;
-  bool text_zero = embedded_;
+  bool text_zero = variant_.file_store_cascade;
   db::Status s;
   if (cascade::Current(row, notice_)) {
     s = statements.Update(Target::k사용약품, row, true, text_zero, nullptr);
@@ -356,31 +342,31 @@ bool ProductSync::UpdateInUse(const PriceRow& row, SyncStatements& statements) {
 
 bool ProductSync::Check(const db::Status& status) {
   if (status.ok()) return true;
-  if (!embedded_) {
+  if (!variant_.asks_after_failure) {
     // The server has no handler of its own here: the run stops where it is, without a run record.
     // Batches committed before the failure stay.
     if (Db().in_transaction()) Db().Rollback();
-    window_.view().SetBusyPointer(false);
-    program_.ui->MessageBox("약가 갱신중 오류가 발생하였습니다.\r\n\r\n" + status.description(),
-                            ui::Buttons::kOk, ui::Icon::kCritical, "약가갱신");
-    exit_ = startup::kExitFailure;
+    run_.progress.SetBusy(false);
+    run_.ui.MessageBox("약가 갱신중 오류가 발생하였습니다.\r\n\r\n" + status.description(),
+                       ui::Buttons::kOk, ui::Icon::kCritical, "약가갱신");
+    exit_ = Outcome::kFailed;
     return false;
   }
   return HandleEmbeddedFailure(status) == Decision::kContinue;
 }
 
 Decision ProductSync::HandleEmbeddedFailure(const db::Status& status) {
-  ui::Ui& ui = *program_.ui;
+  ui::Ui& ui = run_.ui;
   if (status.number() == db::Status::kNotADatabase ||
       status.number() == db::Status::kTableNotFound) {
     repair_number_ = status.number();
-    exit_ = startup::kExitFailure;
+    exit_ = Outcome::kFailed;
     return Decision::kStop;
   }
   ui.MessageBox("약가 갱신중 오류가 발생하였습니다.", ui::Buttons::kOk, ui::Icon::kInformation, "");
   ShowRowDetails(status);
   if (status.number() == 91) {
-    exit_ = startup::kExitFailure;
+    exit_ = Outcome::kFailed;
     return Decision::kStop;
   }
   if (ui.MessageBox("약가 갱신 작업을 계속 진행 합니까?", ui::Buttons::kYesNo,
@@ -389,10 +375,10 @@ Decision ProductSync::HandleEmbeddedFailure(const db::Status& status) {
   }
   // Rows processed so far keep their changes.
   CommitStopped();
-  window_.view().SetBusyPointer(false);
+  run_.progress.SetBusy(false);
   ui.MessageBox("약가갱신 작업 취소.", ui::Buttons::kOk, ui::Icon::kInformation, "작업완료");
-  window_.view().Close();
-  exit_ = startup::kExitCancelled;
+  run_.progress.Close();
+  exit_ = Outcome::kCancelled;
   return Decision::kStop;
 }
 
@@ -417,13 +403,13 @@ void ProductSync::ShowRowDetails(const db::Status& status) {
   text += "사용구분   ☞ " + field(c.사용구분) + "\r\n";
   text += "오류내용   ☞ " + status.description() + "\r\n";
   text += "오류번호   ☞ " + std::to_string(status.number());
-  program_.ui->MessageBox(text, ui::Buttons::kOk, ui::Icon::kNone, "");
+  run_.ui.MessageBox(text, ui::Buttons::kOk, ui::Icon::kNone, "");
 }
 
 // The damaged-data path: closes the databases, repairs the reference database and ends the
 // program.
 void ProductSync::RepairAndEnd() {
-  ui::Ui& ui = *program_.ui;
+  ui::Ui& ui = run_.ui;
   ui.MessageBox(
       "약가 갱신중 오류가 발생시 EDI 청구에 오류가 발생할수도 있습니다.\r\n\r\n"
       "타르네시스템으로 연락을 주시거나, 다시 시도하여 정상적으로 종료되는것을 확인해 주시기 "
@@ -431,51 +417,44 @@ void ProductSync::RepairAndEnd() {
       ui::Buttons::kOk, ui::Icon::kInformation, "약가 갱신");
   std::unique_ptr<ui::WaitWindow> wait = ui.ShowWaitWindow(
       "자료에 문제가 있어 복구 작업을 시작합니다.ERR Number " + std::to_string(repair_number_));
-  program_.data.temp_db.reset();
-  program_.data.main_db.reset();
-  database::RepairDatabase(program_.Host(program_.data.refer_path));
+  run_.store.CloseAndRepair();
   wait->SetText("자료에 문제가 있어 복구 작업을 하였습니다.");
   ui.MessageBox(
       "약가 갱신 작업을 다시 시도해 주시기 바랍니다.\r\n자료 복구작업을 계속 실행시 "
       "타르네시스템으로 연락바랍니다.",
       ui::Buttons::kOk, ui::Icon::kInformation, "약가갱신");
   wait.reset();
-  throw startup::ProgramEnd{startup::kExitFailure};
+  throw report::ProgramEnd{report::kExitFailure};
 }
 
-int ProductSync::Complete() {
-  int percent = 100;
-  window_.Progress(percent, "");
-  program_.timings.Start("record");
-  std::string note =
-      today_ + " " + (window_.full_update() ? "전체약품 상품자료갱신" : "고시기준 상품자료갱신");
-  db::Database& record_db = embedded_ ? *program_.data.main_db : *program_.data.main_connection;
+Outcome ProductSync::Complete() {
+  run_.progress.Progress(100);
+  run_.timings.Start("record");
+  std::string note = today_ + " " + (full_ ? "전체약품 상품자료갱신" : "고시기준 상품자료갱신");
+  db::Database& record_db = run_.store.RecordWriter();
   const db::Dialect& d = record_db.dialect();
   const std::string sql = "Insert into " + d.Quote("갱신정보") + "(" + d.Quote("날짜") + ", " +
                           d.Quote("구분") + ", " + d.Quote("참고") + ") Values (?, ?, ?)";
   std::vector<db::Value> params = {notice_, "0", note};
-  if (embedded_) {
+  if (variant_.record_failure_fails) {
     if (!Check(record_db.Execute(sql, params))) return exit_;
   } else {
     // From here on the server ignores failures and goes on.
     record_db.Execute(sql, params);
   }
-  program_.timings.Stop(1);
-  window_.view().SetBusyPointer(false);
-  program_.ui->MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
-                          ui::Icon::kInformation, "작업완료");
+  run_.timings.Stop(1);
+  run_.progress.SetBusy(false);
+  run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
+                     ui::Icon::kInformation, "작업완료");
   summary_.completed = true;
-  window_.summary().products_updated = summary_.products_updated;
-  window_.summary().products_added = summary_.products_added;
-  window_.summary().completed = true;
-  return startup::kExitUpdated;
+  return Outcome::kUpdated;
 }
 
 }  // namespace
 
-int SynchroniseProducts(frm보험약품갱신& window, double previous_notice_date,
-                        const SyncProgress& progress) {
-  ProductSync sync(window, previous_notice_date, progress);
+RunResult SynchroniseProducts(RunContext& run, const SyncVariant& variant,
+                              double previous_notice_date, std::optional<ResumePoint> resume) {
+  ProductSync sync(run, variant, previous_notice_date, std::move(resume));
   return sync.Run();
 }
 

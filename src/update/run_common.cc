@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/files.h"
-#include "startup/program.h"
-#include "update/update_window.h"
-
 namespace update {
 
 std::string CleanText(const std::string& text) {
@@ -21,13 +17,6 @@ std::string CleanText(const std::string& text) {
 std::string RemoveChar(std::string text, char character) {
   std::erase(text, character);
   return text;
-}
-
-std::string UpdateFilePath(const startup::Program& program) {
-  std::string location = CleanText(program.settings.EDI_DATABASE);
-  size_t slash = location.rfind('\\');
-  std::string folder = slash == std::string::npos ? location : location.substr(0, slash);
-  return folder + "\\심평원약.MDB";
 }
 
 db::Status PreviousNoticeDate(db::Database& database, const std::string& table, double* date) {
@@ -45,23 +34,13 @@ db::Status PreviousNoticeDate(db::Database& database, const std::string& table, 
   return db::Status::Ok();
 }
 
-void PrepareWindowForRun(frm보험약품갱신& window) {
-  ui::UpdateWindowView& view = window.view();
-  view.SetStartEnabled(false);
-  view.SetCloseEnabled(false);
-  view.SetBusyPointer(true);
-  view.SetAnimationVisible(true);
-  view.Repaint();
+void ShowMissingUpdateFile(ui::Ui& ui) {
+  ui.MessageBox("심평원약.MDB 자료를 찾을수 없어요", ui::Buttons::kOk, ui::Icon::kNone, "");
 }
 
-void ShowMissingUpdateFile(frm보험약품갱신& window) {
-  window.program().ui->MessageBox("심평원약.MDB 자료를 찾을수 없어요", ui::Buttons::kOk,
-                                  ui::Icon::kNone, "");
-}
-
-void ShowRuntimeError(frm보험약품갱신& window, const db::Status& status) {
-  window.view().SetBusyPointer(false);
-  window.program().ui->MessageBox(
+void ShowRuntimeError(RunContext& run, const db::Status& status) {
+  run.progress.SetBusy(false);
+  run.ui.MessageBox(
       "런타임 오류 '" + std::to_string(status.number()) + "':\r\n\r\n" + status.description(),
       ui::Buttons::kOk, ui::Icon::kCritical, "");
 }
@@ -70,20 +49,12 @@ int Percent(int64_t part, int64_t total) {
   return static_cast<int>(std::nearbyint(static_cast<double>(part) / total * 100.0));
 }
 
-std::string TodayYmd(const startup::Program& program) {
-  std::tm now = program.clock->Now();
+std::string TodayYmd(const platform::Clock& clock) {
+  std::tm now = clock.Now();
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
                 now.tm_mday);
   return buffer;
-}
-
-std::string StoredOrderKey(const db::Dialect& dialect, const std::string& alias) {
-  if (dialect.name() == "SQLite") return alias + ".rowid";
-  // PostgreSQL: the physical position. The merge never leaves two master rows of one standard code
-  // with the same start date, so this only orders rows that already tied before the run.
-  if (dialect.name() == "PostgreSQL") return alias + ".ctid";
-  return "";
 }
 
 }  // namespace update

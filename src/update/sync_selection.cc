@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kChunkRows = 5000;
 
-bool IsSqlite(const db::Dialect& d) { return d.name() == "SQLite"; }
-
 }  // namespace
 
 db::Value NoticeAsNumber(const std::string& notice_date) {
@@ -30,8 +28,7 @@ SyncSelection::SyncSelection(db::Database& database, std::string master, std::st
       all_rows_(all_rows),
       previous_(previous_notice_date),
       notice_(notice_date) {
-  const db::Dialect& d = database_.dialect();
-  table_ = d.name() == "SQL Server" ? d.Quote("#갱신선택") : d.Quote("갱신선택");
+  table_ = database_.dialect().WorkTable("갱신선택");
 }
 
 SyncSelection::~SyncSelection() {
@@ -44,17 +41,18 @@ db::Status SyncSelection::Open() {
   auto q = [&d](const std::string& name) { return d.Quote(name); };
   std::string order =
       d.Descending("심." + q("표준코드")) + ", " + d.Ascending("심." + q("적용시작일"));
-  std::string master_order = StoredOrderKey(d, "심");
+  std::string master_order = d.StoredOrderKey("심");
   if (!master_order.empty()) order += ", " + master_order;
-  std::string product_order = StoredOrderKey(d, "상");
+  std::string product_order = d.StoredOrderKey("상");
   if (!product_order.empty()) order += ", " + d.Ascending(product_order);
 
   std::string columns = "심.*, 상." + q("상품코드") + ", 상." + q("기준일자1") + ", 상." +
                         q("기준일자2") + ", 상." + q("사용구분") + ", 상." + q("상품명") + ", 상." +
                         q("약가1");
-  // SQLite numbers the rows by their rowid, in the order they are inserted: sorting once for the
-  // insert is enough, a window function would sort the whole selection a second time.
-  if (!IsSqlite(d)) {
+  // Where the row ids follow the inserts, sorting once for the insert numbers the rows: a window
+  // function would sort the whole selection a second time.
+  const bool numbered_by_rowid = d.rowid_follows_inserts();
+  if (!numbered_by_rowid) {
     columns = "row_number() over (order by " + order + ") as " + q("순번") + ", " + columns;
   }
   std::string from = " From " + master_ + " as 심 Left Join " + products_ + " as 상 on 심." +
@@ -64,15 +62,13 @@ db::Status SyncSelection::Open() {
     from += " where 심." + q("고시적용일") + " > ? Or 심." + q("고시적용일") + " = ?";
     params = {db::Value(static_cast<int64_t>(std::llround(previous_))), NoticeAsNumber(notice_)};
   }
-  std::string create = d.name() == "SQL Server"
-                           ? "SELECT " + columns + " INTO " + table_ + from
-                           : "CREATE TEMP TABLE " + table_ + " AS SELECT " + columns + from +
-                                 " ORDER BY " + (IsSqlite(d) ? order : q("순번"));
+  std::string create =
+      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? order : q("순번"));
   database_.Execute("DROP TABLE IF EXISTS " + table_);
   db::Status s = database_.Execute(create, params);
   if (!s.ok()) return s;
   created_ = true;
-  if (!IsSqlite(d)) {
+  if (!numbered_by_rowid) {
     s = database_.Execute("CREATE INDEX " + q("갱신선택_순번") + " ON " + table_ + " (" +
                           q("순번") + ")");
     if (!s.ok()) return s;
@@ -88,7 +84,7 @@ db::Status SyncSelection::FetchChunk() {
   const db::Dialect& d = database_.dialect();
   chunk_.reset();
   db::Status s;
-  if (IsSqlite(d)) {
+  if (d.rowid_follows_inserts()) {
     // One cursor over the temporary table: it is not written while it is read. The table was
     // filled in the selection's order, so its rowid is the row's 순번.
     s = database_.Query(
@@ -113,7 +109,7 @@ db::Status SyncSelection::Next(bool* has_row) {
   } else {
     db::Status s = chunk_->MoveNext();
     if (!s.ok()) return s;
-    if (chunk_->eof() && !IsSqlite(database_.dialect()) && last_read_ < total_) {
+    if (chunk_->eof() && !database_.dialect().rowid_follows_inserts() && last_read_ < total_) {
       s = FetchChunk();
       if (!s.ok()) return s;
     }

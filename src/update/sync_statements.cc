@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "update/json_rows.h"
+#include "db/bulk_loader.h"
 
 namespace update {
 
@@ -158,8 +158,8 @@ db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
 // the place of the last update and the number of updates.
 db::Status SyncStatements::CreateWorkTables() {
   const db::Dialect& d = database_.dialect();
-  work_[0] = d.Quote("갱신상품");
-  work_[1] = d.Quote("갱신사용약품");
+  work_[0] = d.WorkTable("갱신상품");
+  work_[1] = d.WorkTable("갱신사용약품");
   const std::string* tables[] = {&products_, &in_use_};
   for (int target = 0; target < 2; ++target) {
     std::string columns;
@@ -168,10 +168,10 @@ db::Status SyncStatements::CreateWorkTables() {
     for (const char* column : kUpdateTail) columns += d.Quote(column) + ", ";
     columns += d.Quote("상품코드");
     database_.Execute("DROP TABLE IF EXISTS " + work_[target]);
-    db::Status s =
-        database_.Execute("CREATE TEMP TABLE " + work_[target] + " AS SELECT " + columns +
-                          ", CAST(0 AS BIGINT) AS " + d.Quote("순번") + ", CAST(0 AS BIGINT) AS " +
-                          d.Quote("횟수") + " FROM " + *tables[target] + " WHERE 1 = 0");
+    db::Status s = database_.Execute(d.CreateWorkTable(
+        work_[target], "SELECT " + columns + ", CAST(0 AS BIGINT) AS " + d.Quote("순번") +
+                           ", CAST(0 AS BIGINT) AS " + d.Quote("횟수") + " FROM " +
+                           *tables[target] + " WHERE 1 = 0"));
     if (!s.ok()) return s;
     work_created_ = true;
   }
@@ -198,34 +198,29 @@ std::vector<std::string> WorkColumns() {
 
 db::Status SyncStatements::FlushUpdates(int target) {
   std::map<std::string, Pending>& pending = pending_[target];
-  JsonRows rows(WorkColumns());
+  db::BulkLoader rows(database_, work_[target], WorkColumns());
+  db::Status s;
   for (auto& [key, entry] : pending) {
     entry.values.push_back(entry.sequence);
     entry.values.push_back(entry.hits);
-    rows.Add(entry.values);
+    if (!(s = rows.Add(entry.values)).ok()) break;
   }
   pending.clear();
-  if (rows.rows() == 0) return db::Status::Ok();
-  return database_.Execute("INSERT INTO " + work_[target] +
-                               " SELECT * FROM json_populate_recordset(NULL::" + work_[target] +
-                               ", ?)",
-                           {rows.Take()});
+  return s.ok() ? rows.Flush() : s;
 }
 
 db::Status SyncStatements::FlushInserts() {
   if (insert_rows_ == 0) return db::Status::Ok();
-  const db::Dialect& d = database_.dialect();
-  std::string columns;
-  std::vector<std::string> keys(std::begin(kInsertColumns), std::end(kInsertColumns));
-  for (const char* column : kInsertColumns)
-    columns += (columns.empty() ? "" : ", ") + d.Quote(column);
-  JsonRows rows(keys);
-  for (size_t at = 0; at < inserts_.size(); at += keys.size()) rows.Add(inserts_, at);
+  const std::vector<std::string> keys(std::begin(kInsertColumns), std::end(kInsertColumns));
+  db::BulkLoader rows(database_, products_, keys);
+  db::Status s;
+  for (size_t at = 0; s.ok() && at < inserts_.size(); at += keys.size()) {
+    s = rows.Add(
+        std::vector<db::Value>(inserts_.begin() + at, inserts_.begin() + at + keys.size()));
+  }
   inserts_.clear();
   insert_rows_ = 0;
-  return database_.Execute("INSERT INTO " + products_ + " (" + columns + ") SELECT " + columns +
-                               " FROM json_populate_recordset(NULL::" + products_ + ", ?)",
-                           {rows.Take()});
+  return s.ok() ? rows.Flush() : s;
 }
 
 // Writes each product's last collected values; a key collected more than once keeps the values of
@@ -249,9 +244,9 @@ db::Status SyncStatements::ApplyUpdates(int target, int64_t* hits) {
   for (const char* column : kUpdateHead) add(column);
   add("표준코드");
   for (const char* column : kUpdateTail) add(column);
-  return database_.Execute("UPDATE " + table + " AS p SET " + sets + " FROM (SELECT DISTINCT ON (" +
-                           key + ") * FROM " + work_[target] + " ORDER BY " + key + ", " +
-                           d.Quote("순번") + " DESC) AS w WHERE p." + key + " = w." + key);
+  return database_.Execute(d.UpdateFrom(table, sets,
+                                        d.LatestPerKey(work_[target], key, d.Quote("순번")),
+                                        "p." + key + " = w." + key));
 }
 
 db::Status SyncStatements::Finish(int64_t* products_updated) {
@@ -261,7 +256,8 @@ db::Status SyncStatements::Finish(int64_t* products_updated) {
   for (int target = 0; s.ok() && target < 2; ++target) {
     s = FlushUpdates(target);
     // Statistics, so that the joins below are planned for the real size of the work table.
-    if (s.ok()) s = database_.Execute("ANALYZE " + work_[target]);
+    const std::string analyze = database_.dialect().Analyze(work_[target]);
+    if (s.ok() && !analyze.empty()) s = database_.Execute(analyze);
   }
   int64_t in_use_hits = 0;
   if (s.ok()) s = ApplyUpdates(0, products_updated);

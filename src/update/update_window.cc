@@ -3,14 +3,10 @@
 #include <chrono>
 #include <memory>
 
-#include "database/paths.h"
-#include "database/temp_database.h"
-#include "db/engines.h"
-#include "startup/program.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
+#include "ui/progress_display.h"
 #include "update/bulk_replace.h"
 #include "update/incremental_merge.h"
-#include "update/progress_display.h"
 
 namespace update {
 
@@ -27,19 +23,18 @@ long long NowMs() {
 
 }  // namespace
 
-frm보험약품갱신::frm보험약품갱신(startup::Program& program) : program_(program) {}
+frm보험약품갱신::frm보험약품갱신(WindowContext context) : context_(std::move(context)) {}
 frm보험약품갱신::~frm보험약품갱신() = default;
 
-RunSummary& frm보험약품갱신::summary() { return program_.summary; }
-
-void frm보험약품갱신::Show() {
-  view_ = program_.ui->CreateUpdateWindow(*this);
+RunResult frm보험약품갱신::Show() {
+  view_ = context_.ui.CreateUpdateWindow(*this);
   Load();
-  if (program_.options.full_update) {
+  if (context_.options.full_update) {
     view_->SetFullUpdateChecked(true);
     OnFullUpdateClicked(true);
   }
   view_->Run();
+  return result_.value_or(RunResult{Outcome::kCancelled, {}});
 }
 
 void frm보험약품갱신::Load() {
@@ -50,27 +45,18 @@ void frm보험약품갱신::Load() {
   view_->SetCaption("TX60  " + notice_date_ + " 일자 보험약품 갱신");
 }
 
-// The notice date of the delivered file. Server mode opens the file here (the embedded store
-// linked it while staging). No row leaves the date empty after the message, and the update can
-// still run; a file that cannot be read at all ends the program before anything is changed.
+// The notice date of the delivered file, which the store opens here (the embedded store linked it
+// while staging). No row leaves the date empty after the message, and the update can still run; a
+// file that cannot be read at all ends the program before anything is changed.
 void frm보험약품갱신::ReadNoticeDate() {
-  database::Handles& data = program_.data;
-  if (program_.settings.database_kind != 0) {
-    std::string folder = database::FolderOf(database::CleanSetting(program_.settings.EDI_DATABASE));
-    std::string host = program_.Host(folder + "\\심평원약.MDB");
-    std::unique_ptr<db::Database> delivered;
-    db::Status status = db::OpenDeliveredFile(host, &delivered);
-    if (!status.ok()) EndWithFileError(status.description());
-    data.temp_db = std::make_unique<database::TempDatabase>(std::move(delivered));
-  }
-  if (!data.temp_db) EndWithFileError("");
+  db::Status status = context_.store.OpenDelivered(context_.delivered_host_path, &delivered_);
+  if (!status.ok()) EndWithFileError(status.description());
   std::unique_ptr<db::Recordset> rows;
-  db::Status status =
-      data.temp_db->db().Query("select * from " + data.temp_db->Table("고시적용일"), &rows);
+  status = delivered_->db().Query("select * from " + delivered_->Table("고시적용일"), &rows);
   if (!status.ok()) EndWithFileError(status.description());
   if (rows->eof()) {
-    program_.ui->MessageBox("약가파일 오류입니다.(고시적용일 실패 오류)", ui::Buttons::kOk,
-                            ui::Icon::kNone, "");
+    context_.ui.MessageBox("약가파일 오류입니다.(고시적용일 실패 오류)", ui::Buttons::kOk,
+                           ui::Icon::kNone, "");
     notice_date_.clear();
   } else {
     notice_date_ = rows->field("고시적용일").AsText();
@@ -78,17 +64,17 @@ void frm보험약품갱신::ReadNoticeDate() {
 }
 
 void frm보험약품갱신::EndWithFileError(const std::string& description) {
-  program_.ui->MessageBox("약가파일 오류입니다.(고시적용일 실패 오류)", ui::Buttons::kOk,
-                          ui::Icon::kNone, "");
+  context_.ui.MessageBox("약가파일 오류입니다.(고시적용일 실패 오류)", ui::Buttons::kOk,
+                         ui::Icon::kNone, "");
   if (!description.empty()) {
-    program_.ui->MessageBox(description, ui::Buttons::kOk, ui::Icon::kCritical, "약가 갱신");
+    context_.ui.MessageBox(description, ui::Buttons::kOk, ui::Icon::kCritical, "약가 갱신");
   }
-  throw startup::ProgramEnd{startup::kExitFailure};
+  throw report::ProgramEnd{report::kExitFailure};
 }
 
 void frm보험약품갱신::OnFullUpdateClicked(bool checked) {
   if (!checked) return;
-  program_.ui->MessageBox(
+  context_.ui.MessageBox(
       "초기약가 데이터 이거나 약가가 손상됐을 경우에만 체크하세요. 속도가 오래 걸립니다.",
       ui::Buttons::kOk, ui::Icon::kInformation, "속도지연경고");
 }
@@ -97,40 +83,52 @@ void frm보험약품갱신::OnKeyDown(int key_code) {
   if (key_code == kEscape && view_->close_enabled()) OnCloseClicked();
 }
 
-void frm보험약품갱신::OnCloseClicked() {
+void frm보험약품갱신::OnCloseClicked() { Finish(RunResult{Outcome::kCancelled, {}}); }
+
+void frm보험약품갱신::Finish(RunResult result) {
+  summary_ = result.summary;
+  result_ = std::move(result);
   view_->Close();
-  throw startup::ProgramEnd{startup::kExitCancelled};
 }
 
 void frm보험약품갱신::OnStartClicked() {
   SetMessage("약가 갱신을 시작하겠습니다.");
   if (!StandardCodeCheck()) {
-    program_.ui->MessageBox(
+    context_.ui.MessageBox(
         "2010년 1월 1일 부터 적용되는 의약품표준코드 패치가 적용되어 있지 않습니다.\r\n\r\n"
         "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.",
         ui::Buttons::kOk, ui::Icon::kInformation, "표준코드갱신");
-    throw startup::ProgramEnd{startup::kExitFailure};
+    Finish(RunResult{Outcome::kFailed, {}});
+    return;
   }
-  RunUpdate();
+  Finish(RunUpdate());
 }
 
-void frm보험약품갱신::RunUpdate() {
-  int status = program_.settings.database_kind != 0 ? IncrementalMerge(*this) : BulkReplace(*this);
-  throw startup::ProgramEnd{status};
+RunResult frm보험약품갱신::RunUpdate() {
+  PendingSync pending(context_.pending_note_host_path);
+  RunContext run{context_.store,
+                 *delivered_,
+                 context_.delivered_host_path,
+                 context_.ui,
+                 context_.clock,
+                 *this,
+                 context_.timings,
+                 notice_date_,
+                 full_update(),
+                 pending,
+                 context_.update_options};
+  return context_.procedure == Procedure::kIncrementalMerge ? IncrementalMerge(run)
+                                                            : BulkReplace(run);
 }
 
 bool frm보험약품갱신::StandardCodeCheck() {
-  database::Handles& data = program_.data;
-  bool server = program_.settings.database_kind != 0;
-  db::Database* db =
-      server ? data.main_connection.get() : (data.temp_db ? &data.temp_db->db() : nullptr);
-  if (!db) return false;
+  db::Database& db = context_.store.db();
   for (const char* table : {"사용약품", "상품", "DBF심평원약"}) {
-    std::string source = server ? db->dialect().Quote(table) : data.temp_db->Table(table);
     std::unique_ptr<db::Recordset> rows;
     // The column is qualified: SQLite would take an unknown "표준코드" for a string literal.
-    db::Status status =
-        db->Query("select t." + db->dialect().Quote("표준코드") + " from " + source + " t", &rows);
+    db::Status status = db.Query("select t." + db.dialect().Quote("표준코드") + " from " +
+                                     context_.store.Table(table) + " t",
+                                 &rows);
     view_->ProcessEvents();
     if (!status.ok()) return false;
   }
@@ -138,9 +136,23 @@ bool frm보험약품갱신::StandardCodeCheck() {
 }
 
 void frm보험약품갱신::Progress(int& percent, const std::string& caption) {
-  percent = CutPercentage(percent);
+  percent = ui::CutPercentage(percent);
   view_->DrawProgress(percent, caption);
 }
+
+void frm보험약품갱신::Progress(int percent) { Progress(percent, ""); }
+
+void frm보험약품갱신::BeginRun() {
+  view_->SetStartEnabled(false);
+  view_->SetCloseEnabled(false);
+  view_->SetBusyPointer(true);
+  view_->SetAnimationVisible(true);
+  view_->Repaint();
+}
+
+void frm보험약품갱신::SetBusy(bool busy) { view_->SetBusyPointer(busy); }
+
+void frm보험약품갱신::Close() { view_->Close(); }
 
 void frm보험약품갱신::SetMessage(const std::string& text, bool throttled) {
   view_->SetMessage(text);

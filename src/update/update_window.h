@@ -1,28 +1,50 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "database/delivered_file.h"
+#include "database/store.h"
+#include "platform/clock.h"
+#include "report/error_reporter.h"
+#include "report/phase_timings.h"
+#include "ui/run_options.h"
+#include "ui/ui.h"
 #include "ui/update_window_view.h"
-#include "update/run_summary.h"
-
-namespace startup {
-struct Program;
-}
+#include "update/run_context.h"
+#include "update/run_progress.h"
 
 namespace update {
 
+// The update procedure a store kind runs when start is pressed.
+enum class Procedure { kBulkReplace, kIncrementalMerge };
+
+// What the update window is handed by start-up.
+struct WindowContext {
+  database::Store& store;
+  ui::Ui& ui;
+  platform::Clock& clock;
+  report::PhaseTimings& timings;
+  ui::RunOptions options;
+  UpdateOptions update_options;
+  Procedure procedure = Procedure::kBulkReplace;
+  std::string delivered_host_path;  // the delivered file in the update-file folder
+  std::string pending_note_host_path;
+};
+
 // The update window frm보험약품갱신: its load, events, the standard-code check and the progress
-// display. The update procedures (bulk replace, incremental merge, product synchronisation) work
-// through it: they read the notice date and chk전체 and drive the status labels and progress.
-class frm보험약품갱신 : public ui::UpdateWindowEvents {
+// display. The update procedures (bulk replace, incremental merge, product synchronisation) run
+// from its start button with the notice date and chk전체, and drive its status labels and progress.
+class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress {
  public:
-  explicit frm보험약품갱신(startup::Program& program);
+  explicit frm보험약품갱신(WindowContext context);
   ~frm보험약품갱신() override;
 
-  // Creates the view, runs the load steps and serves the window until it closes. Throws
-  // startup::ProgramEnd when the program ends from inside the window.
-  void Show();
+  // Creates the view, runs the load steps and serves the window until it closes. Returns how the
+  // run ended: updated, failed, or cancelled when the window closed without one. Throws
+  // report::ProgramEnd on a fatal end from inside the window.
+  RunResult Show();
 
   // ui::UpdateWindowEvents
   void OnStartClicked() override;
@@ -36,31 +58,36 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents {
   // it, as the by-reference original does) and draws it with `caption`.
   void Progress(int& percent, const std::string& caption);
 
-  startup::Program& program() { return program_; }
   ui::UpdateWindowView& view() { return *view_; }
   const std::string& notice_date() const { return notice_date_; }    // 고시적용일 of the file
   bool full_update() const { return view_->full_update_checked(); }  // chk전체
-  // What the update run changed; main prints it after an unattended run.
-  RunSummary& summary();  // kept in the program, for the summary line
+  // What the last run changed (empty before one ran).
+  const RunSummary& summary() const { return summary_; }
 
-  // Sets a status label and repaints, at most about 30 times a second for the row loops
-  // (`throttled`); untimed calls always repaint.
-  void SetMessage(const std::string& text, bool throttled = false);
-  void SetProgressLabel(const std::string& text, bool throttled = false);
-  // Lets pending window events run (DoEvents), at most about 30 times a second.
-  void DoEvents();
+  // RunProgress
+  void BeginRun() override;
+  void SetMessage(const std::string& text, bool throttled = false) override;
+  void SetProgressLabel(const std::string& text, bool throttled = false) override;
+  void Progress(int percent) override;
+  void DoEvents() override;
+  void SetBusy(bool busy) override;
+  void Close() override;
 
  private:
   void Load();
   void ReadNoticeDate();
   [[noreturn]] void EndWithFileError(const std::string& description);
-  [[noreturn]] void RunUpdate();  // bulk replace or incremental merge; the program then ends
+  RunResult RunUpdate();  // bulk replace or incremental merge
+  void Finish(RunResult result);
   // True (and restarts the period) when about 1/30 s has passed since `*last_ms`.
   static bool Due(long long* last_ms);
 
-  startup::Program& program_;
+  WindowContext context_;
   std::unique_ptr<ui::UpdateWindowView> view_;
+  std::unique_ptr<database::DeliveredFile> delivered_;
   std::string notice_date_;
+  std::optional<RunResult> result_;
+  RunSummary summary_;
   long long last_repaint_ms_ = -1000;
   long long last_events_ms_ = -1000;
 };

@@ -6,7 +6,7 @@
 #include "database/data_init.h"
 #include "database/open_databases.h"
 #include "pharmacy_fixture.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 
 namespace database {
 namespace {
@@ -19,19 +19,21 @@ TEST_F(DataInitTest, SetsThePathsAndOpensTheMainDatabase) {
   CreatePharmacy();
   DeliverSqlite({20261201});
   program.program_folder = "C:\\Tarnexa\\SUBPRG";
-  EXPECT_TRUE(mainDataInit(program));
-  const Handles& data = program.data;
+  EXPECT_TRUE(mainDataInit(DbContext(), data));
+  const config::Paths& paths = program.paths;
   EXPECT_TRUE(data.main_connected);
   EXPECT_NE(data.main_db, nullptr);
-  EXPECT_EQ(data.main_path, kMain);
+  EXPECT_EQ(paths.main_database, kMain);
   EXPECT_EQ(program.settings.MAIN_DATABASE, std::string(kMain) + "  ");  // NULs stored back
-  EXPECT_EQ(data.folder, kDbFolder);
-  EXPECT_EQ(data.refer_path, kRefer);
-  EXPECT_EQ(data.comp_path, "C:\\Tarnexa\\DB\\datComp.mdb");
-  EXPECT_EQ(data.temp_path, kTemp);
-  EXPECT_EQ(data.edi_path, "C:\\Tarnexa\\DB\\datEDI.MDB");
-  EXPECT_EQ(data.update_folder, "C:\\Tarnexa\\EDI");
-  EXPECT_EQ(data.report_folder, "C:\\Tarnexa\\SUBPRG\\Report");
+  EXPECT_EQ(paths.database_folder, kDbFolder);
+  EXPECT_EQ(paths.refer_database, kRefer);
+  EXPECT_EQ(paths.comp_database, "C:\\Tarnexa\\DB\\datComp.mdb");
+  EXPECT_EQ(paths.temp_database, kTemp);
+  EXPECT_EQ(paths.edi_database, "C:\\Tarnexa\\DB\\datEDI.MDB");
+  EXPECT_EQ(paths.update_folder, "C:\\Tarnexa\\EDI");
+  EXPECT_EQ(paths.delivered_file, kDelivered);
+  EXPECT_EQ(paths.claims_dbf, "C:\\Tarnexa\\EDI\\심평원약.dbf");
+  EXPECT_EQ(paths.report_folder, "C:\\Tarnexa\\SUBPRG\\Report");
   EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -39,15 +41,14 @@ TEST_F(DataInitTest, MissingReferenceDatabaseEndsWithoutConnecting) {
   CreatePharmacy();
   std::filesystem::remove(tree.Host(kRefer));
   program.wait_window = ui.ShowWaitWindow("wait");
-  EXPECT_EQ(EndStatus([&] { mainDataInit(program); }), startup::kExitFailure);
+  EXPECT_EQ(EndStatus([&] { mainDataInit(DbContext(), data); }), report::kExitFailure);
   EXPECT_EQ(ui.MessageTexts(),
             (std::vector<std::string>{"데이타베이스 사용중입니다.",
                                       "메인/참조/마감 데이타베이스 파일이 없습니다."}));
   EXPECT_EQ(ui.messages[0].icon, ui::Icon::kNone);
   EXPECT_EQ(ui.messages[1].title, "데이타찾기에러");
   EXPECT_EQ(ui.messages[1].icon, ui::Icon::kInformation);
-  EXPECT_EQ(program.data.main_db, nullptr);
-  EXPECT_FALSE(ui.wait_window_open);
+  EXPECT_EQ(data.main_db, nullptr);
   EXPECT_FALSE(tree.Exists(kErrorLog));
 }
 
@@ -55,7 +56,7 @@ TEST_F(DataInitTest, MainDatabaseThatIsNoDatabaseFailsToConnect) {
   CreatePharmacy();
   tree.WriteFile(kMain, std::string(4096, 'x'));
   auto before = DatabaseFiles();
-  EXPECT_EQ(EndStatus([&] { mainDataInit(program); }), startup::kExitFailure);
+  EXPECT_EQ(EndStatus([&] { mainDataInit(DbContext(), data); }), report::kExitFailure);
   // The connect failure's record (shown by the log writer), then the two messages in order.
   auto texts = ui.MessageTexts();
   ASSERT_EQ(texts.size(), 3u);
@@ -71,11 +72,13 @@ TEST_F(DataInitTest, MainDatabaseThatIsNoDatabaseFailsToConnect) {
 TEST_F(DataInitTest, UnwritableErrorLogEndsWithTheFatalBox) {
   CreatePharmacy();
   tree.WriteFile(kMain, "not a database");
-  program.program_folder = "C:\\Tarnexa\\NoSuchFolder";
-  EXPECT_EQ(EndStatus([&] { mainDataInit(program); }), startup::kExitFailure);
+  report::ErrorLog unwritable(tree.Host("C:\\Tarnexa\\NoSuchFolder\\Error.LOG"), &ui, &clock);
+  database::DatabaseContext context = DbContext();
+  database::DatabaseContext unlogged{context.paths, context.drives, ui, unwritable, nullptr};
+  EXPECT_EQ(EndStatus([&] { mainDataInit(unlogged, data); }), report::kExitFailure);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "에러핸들오류로 인하여 프로그램을 종료합니다.");
-  EXPECT_EQ(ui.messages[0].title, "에러핸들오류 문의 : " + program.maker_name);
+  EXPECT_EQ(ui.messages[0].title, std::string("에러핸들오류 문의 : ") + report::kMakerName);
 }
 
 TEST_F(DataInitTest, OpenDatabasesBuildsTheTemporaryDatabase) {
@@ -83,21 +86,23 @@ TEST_F(DataInitTest, OpenDatabasesBuildsTheTemporaryDatabase) {
   DeliverSqlite({20261201});
   tree.WriteFile(kTemp, "left over from an earlier run");
   program.wait_window = ui.ShowWaitWindow("wait");
-  OpenDatabases(program);
+  database::DatabaseContext context = DbContext();
+  context.wait = program.wait_window.get();
+  program.store = database::OpenDatabases(context, program.settings);
   EXPECT_TRUE(ui.messages.empty()) << ui.MessageTexts()[0];
   EXPECT_EQ(ui.wait_texts.back(), "TEMP 데이타 연결중입니다. 잠시만 기다려 주십시요");
-  ASSERT_NE(program.data.temp_db, nullptr);
-  EXPECT_EQ(program.data.temp_db->links().size(), 5u);
+  ASSERT_NE(program.store, nullptr);
+  EXPECT_EQ(program.store->Table("DBF임시심평원약").rfind("\"delivered\".", 0), 0u);
 }
 
 TEST_F(DataInitTest, FailedStagingDeletesTheTemporaryDatabaseAndEnds) {
   CreatePharmacy();  // no delivered file
   auto before = DatabaseFiles();
-  EXPECT_EQ(EndStatus([&] { OpenDatabases(program); }), startup::kExitFailure);
+  EXPECT_EQ(EndStatus([&] { OpenDatabases(); }), report::kExitFailure);
   EXPECT_EQ(ui.messages.back().text, "임시데이타베이스 생성에 실패하였습니다.");
   EXPECT_EQ(ui.messages.back().title, "데이타생성실패");
   EXPECT_FALSE(tree.Exists(kTemp));
-  EXPECT_EQ(program.data.temp_db, nullptr);
+  EXPECT_EQ(program.store, nullptr);
   EXPECT_EQ(DatabaseFiles(), before);
 }
 
@@ -106,7 +111,7 @@ TEST_F(DataInitTest, MainDatabaseInAFolderWithoutRights) {
   CreatePharmacy();
   auto before = DatabaseFiles();
   std::filesystem::permissions(tree.Host(kDbFolder), std::filesystem::perms::none);
-  EXPECT_EQ(EndStatus([&] { OpenDatabases(program); }), startup::kExitFailure);
+  EXPECT_EQ(EndStatus([&] { OpenDatabases(); }), report::kExitFailure);
   std::filesystem::permissions(tree.Host(kDbFolder), std::filesystem::perms::owner_all);
   EXPECT_EQ(ui.messages.back().text, "메인/참조/마감 데이타베이스 파일이 없습니다.");
   EXPECT_EQ(DatabaseFiles(), before);

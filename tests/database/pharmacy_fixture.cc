@@ -6,8 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "database/open_databases.h"
 #include "db/engines.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 #include "tools/pharmacy_schema.h"
 
 namespace testing_support {
@@ -26,8 +27,7 @@ PharmacyTest::PharmacyTest() {
   program.clock = &clock;
   program.ui = &ui;
   program.program_folder = "C:\\Tarnexa\\SUBPRG";
-  program.maker_name = "(주)타르네시스템";
-  program.maker_name.resize(20, ' ');
+  program.errors = &errors;
   program.settings.MAIN_DATABASE = std::string(kMain) + std::string(3, '\0') + "  ";
   program.settings.EDI_DATABASE = "C:\\Tarnexa\\EDI\\";
   std::filesystem::create_directories(tree.Host("C:\\Tarnexa\\SUBPRG"));
@@ -93,10 +93,65 @@ std::map<std::string, std::string> PharmacyTest::DatabaseFiles() const {
 int PharmacyTest::EndStatus(const std::function<void()>& body) {
   try {
     body();
-  } catch (const startup::ProgramEnd& end) {
+  } catch (const report::ProgramEnd& end) {
     return end.status;
   }
   return -1;
+}
+
+database::DatabaseContext PharmacyTest::DbContext() {
+  program.paths = config::Paths::From(program.settings, program.program_folder);
+  return database::DatabaseContext{program.paths, program.drives, *program.ui, errors, nullptr};
+}
+
+void PharmacyTest::OpenDatabases() {
+  program.store = database::OpenDatabases(DbContext(), program.settings);
+}
+
+update::WindowContext PharmacyTest::WindowContext() {
+  program.paths = config::Paths::From(program.settings, program.program_folder);
+  const bool server = program.settings.database_kind != 0;
+  return update::WindowContext{
+      *program.store,
+      *program.ui,
+      *program.clock,
+      program.timings,
+      program.options,
+      program.update_options,
+      server ? update::Procedure::kIncrementalMerge : update::Procedure::kBulkReplace,
+      program.Host(program.paths.delivered_file),
+      program.Host(server ? program.paths.pending_note_server
+                          : program.paths.pending_note_embedded)};
+}
+
+int PharmacyTest::StartUpdate(std::unique_ptr<update::frm보험약품갱신>& window) {
+  try {
+    OpenDatabases();
+    window = std::make_unique<update::frm보험약품갱신>(WindowContext());
+  } catch (const report::ProgramEnd& end) {
+    return end.status;
+  }
+  return ShowStatus(*window);
+}
+
+int PharmacyTest::ShowStatus(update::frm보험약품갱신& window) {
+  int status = -1;
+  try {
+    switch (window.Show().outcome) {
+      case update::Outcome::kUpdated:
+        status = report::kExitUpdated;
+        break;
+      case update::Outcome::kCancelled:
+        status = report::kExitCancelled;
+        break;
+      case update::Outcome::kFailed:
+        status = report::kExitFailure;
+        break;
+    }
+  } catch (const report::ProgramEnd& end) {
+    status = end.status;
+  }
+  return status;
 }
 
 }  // namespace testing_support

@@ -5,11 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "database/database_context.h"
+#include "database/handles.h"
 #include "db/database.h"
 #include "platform/clock.h"
+#include "report/error_log.h"
 #include "startup/program.h"
 #include "support/fake_ui.h"
 #include "support/suite_tree.h"
+#include "update/update_window.h"
 
 namespace testing_support {
 
@@ -51,10 +55,24 @@ class PharmacyTest {
   // Runs `body`; the exit status of the ProgramEnd it threw, or -1 when it returned.
   static int EndStatus(const std::function<void()>& body);
 
+  // The context of the database procedures, with the paths made from the settings as they are now.
+  database::DatabaseContext DbContext();
+  // Opens the databases as start-up does (program.store).
+  void OpenDatabases();
+  // The update window's context over program.store, as start-up makes it.
+  update::WindowContext WindowContext();
+  // Opens the databases, makes the update window into `window` and shows it; the exit status.
+  int StartUpdate(std::unique_ptr<update::frm보험약품갱신>& window);
+  // Shows `window`; the exit status the program would end with.
+  static int ShowStatus(update::frm보험약품갱신& window);
+
   SuiteTree tree;
   FakeUi ui;
   FixedClock clock;
   startup::Program program;
+  report::ErrorLog errors{tree.Host(kErrorLog), &ui, &clock};
+  // The connections the embedded store's procedures open when a test calls them one by one.
+  database::Handles data;
 };
 
 }  // namespace testing_support

@@ -6,7 +6,7 @@
 
 #include "config/settings.h"
 #include "pharmacy_fixture.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 
 namespace database {
 namespace {
@@ -71,12 +71,12 @@ TEST(ServerConnectionTest, FailedConnectShowsTheMessageAndEnds) {
   t.program.settings.DB_DRIVER = "No Such Driver";
   t.program.settings.Server_Name = "127.0.0.1,1";
   t.program.settings.PSW = "very-secret";
-  EXPECT_EQ(t.EndStatus([&] { ConnectServer(t.program); }), startup::kExitFailure);
+  EXPECT_EQ(t.EndStatus([&] { ConnectServer(t.DbContext(), t.program.settings); }),
+            report::kExitFailure);
   ASSERT_EQ(t.ui.messages.size(), 1u);
   EXPECT_EQ(t.ui.messages[0].text, "데이타 베이스 연결 오류 입니다.");
   EXPECT_EQ(t.ui.messages[0].title, "ERROR");
   EXPECT_EQ(t.ui.messages[0].icon, ui::Icon::kInformation);
-  EXPECT_EQ(t.program.data.main_connection, nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "database/open_databases.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 
 namespace database {
 namespace {
@@ -66,15 +66,15 @@ TEST_F(TempDataTest, LinksResolveAndJoinAcrossTheSources) {
     std::filesystem::remove(tree.Host(kDelivered));
     SetUpPharmacy();
     c.deliver(*this);
-    OpenDatabases(program);
+    OpenDatabases();
     ASSERT_TRUE(ui.messages.empty()) << ui.MessageTexts()[0];
-    TempDatabase& temp = *program.data.temp_db;
+    database::Store& temp = *program.store;
     EXPECT_EQ(temp.Table("사용약품"), "\"datMain\".\"사용약품\"");
     EXPECT_EQ(temp.Table("DBF심평원약"), "\"datRefer\".\"DBF심평원약가\"");
     EXPECT_EQ(temp.Table("상품"), "\"datRefer\".\"상품\"");
     EXPECT_EQ(temp.Table("고시적용일").rfind(std::string("\"") + c.delivered_schema + "\".", 0),
               0u);
-    EXPECT_EQ(temp.Table("갱신정보"), "\"갱신정보\"");  // no link: as it is
+    EXPECT_EQ(temp.Table("갱신정보"), "\"datMain\".\"갱신정보\"");  // no link: in datMain
 
     auto codes = Column(
         temp.db(), "SELECT u.\"상품코드\" FROM " + temp.Table("사용약품") + " u JOIN " +
@@ -83,15 +83,14 @@ TEST_F(TempDataTest, LinksResolveAndJoinAcrossTheSources) {
     EXPECT_EQ(codes, std::vector<std::string>(c.delivered_rows, "0000000001"));
     EXPECT_EQ(Column(temp.db(), "SELECT \"고시적용일\" FROM " + temp.Table("고시적용일")),
               std::vector<std::string>{"20261201"});
-    program.data.temp_db.reset();
-    program.data.main_db.reset();
+    program.store.reset();
   }
 }
 
 TEST_F(TempDataTest, CatalogRecordsTheFiveLinksWithoutPasswords) {
   SetUpPharmacy();
   DeliverSqlite({20261201});
-  OpenDatabases(program);
+  OpenDatabases();
   auto temp_file = Open(kTemp);
   auto connects = Column(*temp_file,
                          "SELECT name || '|' || connect || '|' || source_table "
@@ -100,26 +99,29 @@ TEST_F(TempDataTest, CatalogRecordsTheFiveLinksWithoutPasswords) {
                           "사용약품|;DATABASE=C:\\Tarnexa\\DB\\datMain.mdb|사용약품",
                           "DBF심평원약|;DATABASE=C:\\Tarnexa\\DB\\datRefer.mdb|DBF심평원약가",
                           "상품|;DATABASE=C:\\Tarnexa\\DB\\datRefer.mdb|상품",
-                          "DBF임시심평원약|;DATABASE=C:\\Tarnexa\\EDI\\심평원약.mdb|DBF심평원약",
-                          "고시적용일|;DATABASE=C:\\Tarnexa\\EDI\\심평원약.mdb|고시적용일"}));
-  EXPECT_TRUE(PrepareTextFields(program));
+                          "DBF임시심평원약|;DATABASE=C:\\Tarnexa\\EDI\\심평원약.MDB|DBF심평원약",
+                          "고시적용일|;DATABASE=C:\\Tarnexa\\EDI\\심평원약.MDB|고시적용일"}));
+  ASSERT_TRUE(mainDataInit(DbContext(), data));
+  ASSERT_TRUE(tempDataInit(DbContext(), data));
+  EXPECT_TRUE(PrepareTextFields(data));
 }
 
 TEST_F(TempDataTest, MissingFolderOfTheTemporaryDatabaseIsCreated) {
   SetUpPharmacy();
   DeliverSqlite({20261201});
-  ASSERT_TRUE(mainDataInit(program));
-  program.data.temp_path = "C:\\Tarnexa\\Work\\Temp\\datTemp.mdb";
-  EXPECT_TRUE(tempDataInit(program));
+  database::DatabaseContext context = DbContext();
+  ASSERT_TRUE(mainDataInit(context, data));
+  program.paths.temp_database = "C:\\Tarnexa\\Work\\Temp\\datTemp.mdb";
+  EXPECT_TRUE(tempDataInit(context, data));
   EXPECT_TRUE(tree.Exists("C:\\Tarnexa\\Work\\Temp\\datTemp.mdb"));
-  EXPECT_EQ(program.data.temp_db->links().size(), 5u);
+  EXPECT_EQ(data.temp_db->links().size(), 5u);
 }
 
 TEST_F(TempDataTest, MissingDeliveredFileRollsBackAndLeavesNoCatalog) {
   SetUpPharmacy();
-  ASSERT_TRUE(mainDataInit(program));
-  EXPECT_FALSE(tempDataCreate(program));
-  EXPECT_EQ(program.data.temp_db, nullptr);
+  ASSERT_TRUE(mainDataInit(DbContext(), data));
+  EXPECT_FALSE(tempDataCreate(DbContext(), data));
+  EXPECT_EQ(data.temp_db, nullptr);
   EXPECT_EQ(CountRecords("modDatainit:tempDataCreate"), 1);
   EXPECT_NE(FileBytes(kErrorLog).find("3024"), std::string::npos);
   auto temp_file = Open(kTemp);
@@ -153,7 +155,7 @@ TEST_F(TempDataTest, IncurableReferenceDatabaseFailsAfterOneRepair) {
     DeliverSqlite({20261201});
     c.spoil(*this);
     auto before = DatabaseFiles();
-    EXPECT_EQ(EndStatus([&] { OpenDatabases(program); }), startup::kExitFailure);
+    EXPECT_EQ(EndStatus([&] { OpenDatabases(); }), report::kExitFailure);
     EXPECT_EQ(CountRecords("modDatainit:tempDataCreate"), 1);
     EXPECT_NE(FileBytes(kErrorLog).find(std::string("에러번호     : ") + c.number),
               std::string::npos);
@@ -192,7 +194,7 @@ TEST_F(TempDataTest, BadDeliveredFileEndsAndLeavesThePharmacyAsItWas) {
     SetUpPharmacy();
     c.deliver(*this);
     auto before = DatabaseFiles();
-    EXPECT_EQ(EndStatus([&] { OpenDatabases(program); }), startup::kExitFailure);
+    EXPECT_EQ(EndStatus([&] { OpenDatabases(); }), report::kExitFailure);
     EXPECT_EQ(ui.messages.back().text, "임시데이타베이스 생성에 실패하였습니다.");
     EXPECT_EQ(DatabaseFiles(), before);
   }

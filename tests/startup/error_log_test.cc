@@ -1,15 +1,15 @@
-#include "startup/error_log.h"
+#include "report/error_log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "startup/program_end.h"
+#include "report/program_end.h"
 #include "startup_fixture.h"
 
 namespace {
 
-using startup::Failure;
+using report::Failure;
 
 const char kLog[] = "C:\\Tarnexa\\SUBPRG\\Error.LOG";
 
@@ -27,10 +27,8 @@ Failure SampleFailure(int32_t number, const std::string& description) {
 TEST(ErrorLogTest, AppendsRecordsByteForByteAndShowsThem) {
   startup_test::Suite s;
   s.tree.WriteFile(kLog, "earlier\r\n");
-  ASSERT_TRUE(startup::WriteErrorLog(s.program, s.program.program_folder, "cls상품:Update",
-                                     SampleFailure(3078, "첫 줄\r\n둘째 줄")));
-  ASSERT_TRUE(startup::WriteErrorLog(s.program, s.program.program_folder, "ModMain:Main",
-                                     SampleFailure(-2147467259, "second")));
+  ASSERT_TRUE(s.errors.Log("cls상품:Update", SampleFailure(3078, "첫 줄\r\n둘째 줄")));
+  ASSERT_TRUE(s.errors.Log("ModMain:Main", SampleFailure(-2147467259, "second")));
 
   const std::string first =
       "발생일시     : 2024-03-05 14:05:09\r\n"
@@ -63,8 +61,7 @@ TEST(ErrorLogTest, AppendsRecordsByteForByteAndShowsThem) {
 
 TEST(ErrorLogTest, NumberZeroWritesAndShowsNothing) {
   startup_test::Suite s;
-  EXPECT_TRUE(startup::WriteErrorLog(s.program, s.program.program_folder, "ModMain:Main",
-                                     SampleFailure(0, "nothing")));
+  EXPECT_TRUE(s.errors.Log("ModMain:Main", SampleFailure(0, "nothing")));
   EXPECT_FALSE(s.tree.Exists(kLog));
   EXPECT_TRUE(s.ui.messages.empty());
 }
@@ -89,15 +86,15 @@ TEST(ErrorLogTest, UnwritableLogFailsAndTheCallerEndsWithTheFatalBox) {
     SCOPED_TRACE(c.name);
     startup_test::Suite s;
     c.prepare(s.tree);
-    s.program.program_folder = c.program_folder;
-    EXPECT_FALSE(startup::WriteErrorLog(s.program, c.program_folder, "x:y", SampleFailure(5, "d")));
+    report::ErrorLog log(s.tree.Host(c.program_folder + "\\Error.LOG"), &s.ui, &s.clock);
+    EXPECT_FALSE(log.Log("x:y", SampleFailure(5, "d")));
     EXPECT_TRUE(s.ui.messages.empty());
 
     try {
-      startup::ReportFailure(s.program, "modDefine:Setting_Config", SampleFailure(5, "d"));
+      log.Report("modDefine:Setting_Config", SampleFailure(5, "d"));
       ADD_FAILURE() << "the program did not end";
-    } catch (const startup::ProgramEnd& end) {
-      EXPECT_EQ(end.status, startup::kExitFailure);
+    } catch (const report::ProgramEnd& end) {
+      EXPECT_EQ(end.status, report::kExitFailure);
     }
     ASSERT_EQ(s.ui.messages.size(), 1u);
     EXPECT_EQ(s.ui.messages[0].text, "에러핸들오류로 인하여 프로그램을 종료합니다.");
@@ -108,7 +105,7 @@ TEST(ErrorLogTest, UnwritableLogFailsAndTheCallerEndsWithTheFatalBox) {
 
 TEST(ErrorLogTest, ReportFailureReturnsWhenTheRecordIsWritten) {
   startup_test::Suite s;
-  startup::ReportFailure(s.program, "modDefine:Setting_Config", SampleFailure(5, "d"));
+  s.errors.Report("modDefine:Setting_Config", SampleFailure(5, "d"));
   EXPECT_NE(s.tree.ReadFile(kLog).find("프로시져 ID  : modDefine:Setting_Config\r\n"),
             std::string::npos);
   EXPECT_EQ(s.ui.messages.size(), 1u);  // the record itself

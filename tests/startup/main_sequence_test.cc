@@ -11,7 +11,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/process.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 #include "startup_fixture.h"
 
 extern char** environ;
@@ -41,7 +41,7 @@ struct StartupRun : startup_test::Suite {
   int Main() {
     try {
       return startup::Main(program);
-    } catch (const startup::ProgramEnd& end) {
+    } catch (const report::ProgramEnd& end) {
       ADD_FAILURE() << "ProgramEnd escaped Main";
       return end.status;
     }
@@ -61,7 +61,7 @@ TEST(MainSequenceTest, SecondInstanceShowsOnlyItsMessage) {
   platform::SingleInstance first(r.program.program_name);
   ASSERT_TRUE(first.acquired());
   auto before = r.Snapshot();
-  EXPECT_EQ(r.Main(), startup::kExitFailure);
+  EXPECT_EQ(r.Main(), report::kExitFailure);
   ASSERT_EQ(r.ui.messages.size(), 1u);
   ExpectMessage(r.ui.messages[0], "TX관련 프로그램이 이미실행중입니다.", ui::Icon::kInformation,
                 "실행오류");
@@ -107,7 +107,7 @@ TEST(MainSequenceTest, AnswerNoTouchesNothingAndYesStopsTheSuitePrograms) {
   r.ui.default_answer = ui::Answer::kNo;
   r.tree.WriteFile(kDelivered, "new prices");
   auto before = r.Snapshot();
-  EXPECT_EQ(r.Main(), startup::kExitCancelled);
+  EXPECT_EQ(r.Main(), report::kExitCancelled);
   ASSERT_EQ(r.ui.messages.size(), 1u);
   EXPECT_EQ(r.ui.messages[0].text, kQuestion);
   EXPECT_EQ(r.ui.messages[0].title, "약가갱신시작");
@@ -135,7 +135,7 @@ TEST(MainSequenceTest, TwelveHourTimeFormatEndsAfterOpeningTheRegionalSettings) 
   std::string told = testing::internal::GetCapturedStderr();
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
 
-  EXPECT_EQ(status, startup::kExitFailure);
+  EXPECT_EQ(status, report::kExitFailure);
   ASSERT_EQ(r.ui.messages.size(), 2u);
   ExpectMessage(r.ui.messages[1], "시간 표시 형식이 틀립니다. HH:MM:SS 로 설정해주세요",
                 ui::Icon::kInformation, "알림");
@@ -148,7 +148,7 @@ TEST(MainSequenceTest, TwelveHourTimeFormatEndsAfterOpeningTheRegionalSettings) 
 TEST(MainSequenceTest, DottedShortDateIsRewrittenSilently) {
   StartupRun r;
   r.tree.WriteFile(kWinIni, "[intl]\r\nsShortDate=yyyy.MM.dd\r\nsTimeFormat=HH:mm:ss\r\n");
-  EXPECT_EQ(r.Main(), startup::kExitFailure);  // stops later, for want of a delivered file
+  EXPECT_EQ(r.Main(), report::kExitFailure);  // stops later, for want of a delivered file
   EXPECT_EQ(platform::ReadProfileString("intl", "sShortDate", "", 100, r.tree.Host(kWinIni)),
             "yyyy-MM-dd");
   ASSERT_EQ(r.ui.messages.size(), 2u);
@@ -160,7 +160,7 @@ TEST(MainSequenceTest, UpdateFileFolderWithDoubledSeparatorStops) {
   StartupRun r;
   r.SetEdiFolder("C:\\Tarnexa\\\\DB\\");
   r.tree.WriteFile(kDelivered, "new prices");
-  EXPECT_EQ(r.Main(), startup::kExitFailure);
+  EXPECT_EQ(r.Main(), report::kExitFailure);
   ASSERT_EQ(r.ui.messages.size(), 2u);
   ExpectMessage(r.ui.messages[1],
                 "타르넥사 프로그램을 실행하여 다음과 같은 작업을 한후 다시 시도해주십시요\r\n"
@@ -174,7 +174,7 @@ TEST(MainSequenceTest, MissingDeliveredFileStopsBeforeTouchingTheFolder) {
   StartupRun r;
   r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약.MDB", "previous");
   r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약230101120000.MDB", "old backup");
-  EXPECT_EQ(r.Main(), startup::kExitFailure);
+  EXPECT_EQ(r.Main(), report::kExitFailure);
   ASSERT_EQ(r.ui.messages.size(), 2u);
   ExpectMessage(r.ui.messages[1],
                 "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요",
@@ -200,7 +200,7 @@ TEST(MainSequenceTest, StagesTheFileAndAnnouncesEveryStep) {
   EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), "new prices");
   EXPECT_FALSE(r.tree.Exists(kDelivered));
   EXPECT_EQ(r.program.system_ini_path, "C:\\Tarnexa\\\\TX6SYS.INI");
-  EXPECT_EQ(r.program.maker_name, "(주)타르네시스템           ");
+  EXPECT_STREQ(report::kMakerName, "(주)타르네시스템           ");
   EXPECT_FALSE(r.ui.wait_window_open);
 }
 
@@ -213,7 +213,7 @@ TEST(MainSequenceTest, UnwritableUpdateFileFolderEndsWithAnErrorRecord) {
     r.SetEdiFolder("Q:\\EDI\\");  // no drive Q: is mapped
     r.tree.WriteFile(kDelivered, "new prices");
     if (!log_writable) r.tree.WriteFile("C:\\Tarnexa\\SUBPRG\\Error.LOG\\x", "");
-    EXPECT_EQ(r.Main(), startup::kExitFailure);
+    EXPECT_EQ(r.Main(), report::kExitFailure);
     EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices");
     EXPECT_FALSE(r.ui.wait_window_open);
     ASSERT_EQ(r.ui.messages.size(), 2u);
@@ -233,7 +233,7 @@ TEST(MainSequenceTest, BrokenSettingsFileStillEndsWithTheProgramsOwnMessage) {
   std::string noise;
   for (int i = 0; i < 5000; ++i) noise += static_cast<char>((i * 131) % 256);
   r.tree.WriteFile(kIni, noise);
-  EXPECT_EQ(r.Main(), startup::kExitFailure);  // defaults, then no delivered file
+  EXPECT_EQ(r.Main(), report::kExitFailure);  // defaults, then no delivered file
   EXPECT_EQ(r.ui.messages.back().title, "약가 갱신");
 }
 

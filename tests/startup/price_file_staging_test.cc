@@ -44,7 +44,7 @@ TEST(PriceFileStagingTest, OnDriveCTheDeliveredFileIsMovedByRename) {
   s.tree.WriteFile(kDelivered, "new prices");
   ino_t delivered = Inode(s.tree.Host(kDelivered));
 
-  EXPECT_EQ(StagePriceFile(s.program, f), StagingResult::kStaged);
+  EXPECT_EQ(s.Stage(f), StagingResult::kStaged);
 
   EXPECT_FALSE(s.tree.Exists(kDelivered));
   EXPECT_EQ(s.tree.ReadFile(f + "심평원약.MDB"), "new prices");
@@ -67,7 +67,7 @@ TEST(PriceFileStagingTest, OnAnotherDriveTheDeliveredFileIsCopiedThenRemoved) {
   std::string prices(300000, 'p');
   s.tree.WriteFile(kDelivered, prices);
 
-  EXPECT_EQ(StagePriceFile(s.program, f), StagingResult::kStaged);
+  EXPECT_EQ(s.Stage(f), StagingResult::kStaged);
 
   EXPECT_FALSE(s.tree.Exists(kDelivered));
   EXPECT_EQ(s.tree.ReadFile(f + "심평원약.MDB"), prices);
@@ -82,7 +82,7 @@ TEST(PriceFileStagingTest, WithoutDeliveredFileNothingIsTouched) {
     FillFolder(s.tree, "C:\\Tarnexa\\DB\\");
     if (folder_instead_of_file) s.tree.WriteFile(std::string(kDelivered) + "\\inside", "x");
     auto before = s.Snapshot();
-    EXPECT_EQ(StagePriceFile(s.program, "C:\\Tarnexa\\DB\\"), StagingResult::kNoDeliveredFile);
+    EXPECT_EQ(s.Stage("C:\\Tarnexa\\DB\\"), StagingResult::kNoDeliveredFile);
     EXPECT_EQ(s.Snapshot(), before);
   }
 }
@@ -95,7 +95,7 @@ TEST(PriceFileStagingTest, UnusableFolderFailsWithoutLosingTheDeliveredFile) {
     startup_test::Suite s;
     s.tree.WriteFile("C:\\Tarnexa\\FILE", "a file, not a folder");
     s.tree.WriteFile(kDelivered, "new prices");
-    EXPECT_THROW(StagePriceFile(s.program, f), startup::FileOperationError);
+    EXPECT_EQ(s.Stage(f), StagingResult::kFailed);
     EXPECT_EQ(s.tree.ReadFile(kDelivered), "new prices");
   }
 }
@@ -103,7 +103,7 @@ TEST(PriceFileStagingTest, UnusableFolderFailsWithoutLosingTheDeliveredFile) {
 TEST(PriceFileStagingTest, FolderThatIsTheProgramFolderKeepsTheFile) {
   startup_test::Suite s;
   s.tree.WriteFile(kDelivered, "new prices");
-  EXPECT_EQ(StagePriceFile(s.program, "C:\\Tarnexa\\SUBPRG\\"), StagingResult::kStaged);
+  EXPECT_EQ(s.Stage("C:\\Tarnexa\\SUBPRG\\"), StagingResult::kStaged);
   EXPECT_EQ(s.tree.ReadFile(kDelivered), "new prices");
 }
 

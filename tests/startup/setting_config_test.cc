@@ -26,7 +26,7 @@ TEST(SettingConfigTest, AbsentFileGivesDefaultsAndWritesThemBack) {
   startup_test::Suite s;
   s.tree.WriteFile("C:\\Tarnexa\\SubPrg\\.keep", "");
   s.program.program_folder = "C:\\Tarnexa\\SubPrg";  // base folder: upper-cased, "\SUBPRG" removed
-  config::Setting_Config(s.program);
+  s.LoadSettings();
   const config::Settings& st = s.program.settings;
 
   // This run keeps what it read: no main database.
@@ -65,7 +65,7 @@ TEST(SettingConfigTest, FileWithMainDatabaseIsLeftAlone) {
   startup_test::Suite s;
   const std::string original = "[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\n";
   s.tree.WriteFile(kIni, original);
-  config::Setting_Config(s.program);
+  s.LoadSettings();
   EXPECT_EQ(s.tree.ReadFile(kIni), original);
   EXPECT_EQ(s.program.settings.MAIN_DATABASE, Pad("C:\\Tarnexa\\Data\\datMain.mdb", 200));
 }
@@ -80,7 +80,7 @@ TEST(SettingConfigTest, DatabaseKindIsTheLeadingNumber) {
     startup_test::Suite s;
     s.tree.WriteFile(kIni, std::string("[설정]\n디비구분=") + c.value +
                                "\n상용투약량=7\n데일리팜=x\n[PATH]\nMAIN_DATABASE=C:\\m.mdb\n");
-    config::Setting_Config(s.program);
+    s.LoadSettings();
     EXPECT_EQ(s.program.settings.database_kind, c.kind);
     EXPECT_EQ(s.program.settings.상용투약량_number, 7);
     EXPECT_EQ(s.program.settings.데일리팜_number, 0);
@@ -93,7 +93,7 @@ TEST(SettingConfigTest, ValuesAreCutToTheirWidths) {
                    "[ODBC]\nServer_Name=ABCDEFGHIJKLMNOPQRSTUVWXY\nCURSOR=server\n"
                    "[설정]\n환자대기표설정=1234567\n고객검색=가나다라마바사아자차카\n"
                    "[PATH]\nMAIN_DATABASE=C:\\m.mdb\n");
-  config::Setting_Config(s.program);
+  s.LoadSettings();
   const config::Settings& st = s.program.settings;
   EXPECT_EQ(st.Server_Name, "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(st.CURSOR, "server    ");  // loaded as written; only "SERVER" selects server cursors
@@ -118,13 +118,13 @@ TEST(SettingConfigTest, BadFilesGiveDefaults) {
   for (const std::string& bytes : {noise, long_lines}) {
     startup_test::Suite s;
     s.tree.WriteFile(kIni, bytes);
-    config::Setting_Config(s.program);
+    s.LoadSettings();
     EXPECT_EQ(s.program.settings.CURSOR.size(), 10u);
     EXPECT_TRUE(s.ui.messages.empty());
   }
   startup_test::Suite s;
   s.tree.WriteFile(kIni, std::string(100000, 'x'));
-  config::Setting_Config(s.program);
+  s.LoadSettings();
   EXPECT_EQ(s.program.settings.Uid, Pad("sa", 20));
 }
 
@@ -132,7 +132,7 @@ TEST(SettingConfigTest, Cp949FileIsRead) {
   startup_test::Suite s;
   std::string text = "[ODBC]\r\nServer_Name=약국서버\r\n[PATH]\r\nMAIN_DATABASE=C:\\m.mdb\r\n";
   s.tree.WriteFile(kIni, *platform::Utf8ToCp949(text));
-  config::Setting_Config(s.program);
+  s.LoadSettings();
   EXPECT_EQ(s.program.settings.Server_Name, Pad("약국서버", 20));
 }
 

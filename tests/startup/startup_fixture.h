@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "config/setting_config.h"
 #include "platform/clock.h"
+#include "report/error_log.h"
+#include "startup/price_file_staging.h"
 #include "startup/program.h"
 #include "support/fake_ui.h"
 #include "support/suite_tree.h"
@@ -47,8 +50,23 @@ struct Suite {
     static std::atomic<int> counter{0};
     program.program_name =
         "약품자료갱신-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    program.maker_name = "(주)타르네시스템" + std::string(11, ' ');
+    program.errors = &errors;
     program.system_ini_path = "C:\\Tarnexa\\\\TX6SYS.INI";
+  }
+
+  void LoadSettings() {
+    config::Setting_Config(program.Host(program.system_ini_path), program.program_folder,
+                           program.settings, errors);
+  }
+
+  // Stages the delivered file into `folder` (Windows form, ending with a backslash).
+  startup::StagingResult Stage(const std::string& folder, report::Failure* failure = nullptr) {
+    report::Failure ignored;
+    std::string update_folder = folder;
+    if (!update_folder.empty() && update_folder.back() == '\\') update_folder.pop_back();
+    return startup::StagePriceFile(
+        startup::StagingPlace{program.drives, clock, program.program_folder, update_folder},
+        failure != nullptr ? failure : &ignored);
   }
 
   // Every file of the tree with its bytes (folders as empty entries), for before/after checks.
@@ -70,6 +88,7 @@ struct Suite {
   testing_support::SuiteTree tree;
   FixedClock clock;
   testing_support::FakeUi ui;
+  report::ErrorLog errors{tree.Host("C:\\Tarnexa\\SUBPRG\\Error.LOG"), &ui, &clock};
   startup::Program program;
 };
 

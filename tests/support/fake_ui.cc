@@ -61,7 +61,10 @@ class FakeUpdateWindow : public ui::UpdateWindowView {
       events_.OnCloseClicked();
     }
   }
-  void Close() override { closed_ = true; }
+  void Close() override {
+    closed_ = true;
+    ++s_->closes;
+  }
 
  private:
   FakeUi* owner_;

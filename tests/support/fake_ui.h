@@ -46,6 +46,7 @@ class FakeUi : public ui::Ui {
     bool ran = false;
     std::string caption, message, message2, progress_label;
     bool animation_visible = true, start_enabled = true, close_enabled = true;
+    int closes = 0;  // calls of Close()
     bool full_update = false, busy = false;
     std::vector<std::string> messages;  // every lab메세지 text, in order
     std::vector<std::string> labels;    // every Label2 text, in order

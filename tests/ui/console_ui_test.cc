@@ -11,7 +11,7 @@
 namespace ui {
 namespace {
 
-using Answers = startup::RunOptions::Answers;
+using Answers = ui::RunOptions::Answers;
 
 // Typed lines from a script; end of input when it runs out.
 class ScriptedTerminal : public Terminal {
@@ -33,7 +33,7 @@ class ScriptedTerminal : public Terminal {
 
 ConsoleUi MakeUi(Answers answers, std::deque<std::string> lines = {}, bool tty = false,
                  bool start = false) {
-  startup::RunOptions options;
+  ui::RunOptions options;
   options.answers = answers;
   options.start = start;
   return ConsoleUi(options, std::make_unique<ScriptedTerminal>(std::move(lines), tty));

@@ -1,8 +1,8 @@
-#include "update/progress_display.h"
+#include "ui/progress_display.h"
 
 #include <gtest/gtest.h>
 
-namespace update {
+namespace ui {
 
 TEST(ProgressDisplay, CutsToTheFirstFourDigits) {
   const struct {
@@ -23,4 +23,4 @@ TEST(ProgressDisplay, TextAndPlacement) {
   EXPECT_EQ(ProgressTextY(25, 14), 5);
 }
 
-}  // namespace update
+}  // namespace ui

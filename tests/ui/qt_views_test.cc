@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "recording_events.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/percentage_box.h"
 #include "ui/qt/qt_ui.h"
@@ -132,26 +132,26 @@ TEST_F(QtViews, RunServesUntilClosedAndRethrowsTheProgramEnd) {
 
   RecordingEvents ending;
   QtUpdateWindow view2(ending, /*press_start=*/true);
-  ending.on_event = [](const std::string&) { throw startup::ProgramEnd{startup::kExitCancelled}; };
+  ending.on_event = [](const std::string&) { throw report::ProgramEnd{report::kExitCancelled}; };
   try {
     view2.Run();
     FAIL() << "ProgramEnd was not rethrown";
-  } catch (const startup::ProgramEnd& end) {
-    EXPECT_EQ(end.status, startup::kExitCancelled);
+  } catch (const report::ProgramEnd& end) {
+    EXPECT_EQ(end.status, report::kExitCancelled);
   }
   EXPECT_FALSE(view2.widget().isVisible());
 }
 
 TEST_F(QtViews, CommandLineAnswersQuestionsWithoutShowingThem) {
-  startup::RunOptions options;
-  options.answers = startup::RunOptions::Answers::kNo;
+  ui::RunOptions options;
+  options.answers = ui::RunOptions::Answers::kNo;
   QtUi ui(options);
   // Should a box show by mistake, close it so the test fails instead of hanging.
   QTimer::singleShot(3000, [] {
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   });
   EXPECT_EQ(ui.MessageBox("계속할까요?", Buttons::kYesNo, Icon::kQuestion, ""), Answer::kNo);
-  options.answers = startup::RunOptions::Answers::kYes;
+  options.answers = ui::RunOptions::Answers::kYes;
   EXPECT_EQ(QtUi(options).MessageBox("계속할까요?", Buttons::kYesNo, Icon::kQuestion, ""),
             Answer::kYes);
 }

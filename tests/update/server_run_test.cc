@@ -17,7 +17,7 @@
 #include "database/open_databases.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 #include "support/odbc_pairs.h"
 #include "support/query_rows.h"
 #include "tools/pharmacy_schema.h"
@@ -101,8 +101,7 @@ class ServerRunTest : public ::testing::Test, public PharmacyTest {
 
   void TearDown() override {
     window.reset();
-    program.data.main_connection.reset();
-    program.data.temp_db.reset();
+    program.store.reset();
     server_.reset();
     if (created_) admin_->Execute("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
   }
@@ -149,11 +148,7 @@ class ServerRunTest : public ::testing::Test, public PharmacyTest {
   // Opens the databases as start-up does and presses start; the exit status.
   int Run(bool full_update = true) {
     ui.full_update_on_run = full_update;
-    return EndStatus([&] {
-      database::OpenDatabases(program);
-      window = std::make_unique<update::frm보험약품갱신>(program);
-      window->Show();
-    });
+    return StartUpdate(window);
   }
 
   // Rows of a query as tab-joined texts, NULL as "NULL".
@@ -206,7 +201,7 @@ TEST_F(ServerRunTest, MergeReplacesOverlappingPeriods) {
        Row("8806000000002", 20240101, 99991231, 21), Row("8806000000002", 20240101, 99991231, 22),
        Row("", 20230101, 99991231, 50), neil, Row("8806000000009", Value(), Value(), 80),
        Row("8806000000009", 20240101, 99991231, 81)});
-  ASSERT_EQ(startup::kExitUpdated, Run(/*full_update=*/true));
+  ASSERT_EQ(report::kExitUpdated, Run(/*full_update=*/true));
   EXPECT_EQ(Master(), (std::vector<std::string>{
                           "\t20200101\t99991231\t6\t한빛제약(주)\t20191201\t0",
                           "\t20230101\t99991231\t50\t한빛제약(주)\t20261201\t0",
@@ -233,7 +228,7 @@ TEST_F(ServerRunTest, MergeWithoutFullUpdateTakesNewNoticesOnly) {
   fresh.maker = "  새봄약품 ";
   Deliver({Row("8806000000003", 20240101, 99991231, 3, 20241201),  // old notice: not merged
            fresh});
-  ASSERT_EQ(startup::kExitUpdated, Run(/*full_update=*/false));
+  ASSERT_EQ(report::kExitUpdated, Run(/*full_update=*/false));
   EXPECT_EQ(Master(), (std::vector<std::string>{
                           "8806000000001\t20240101\t99991231\t1\t한빛제약(주)\t20241201\t0",
                           "8806000000001\t20261201\t99991231\t10\t새봄약품\t20261201\t0",
@@ -245,7 +240,7 @@ TEST_F(ServerRunTest, MergeWithoutFullUpdateTakesNewNoticesOnly) {
 TEST_F(ServerRunTest, EmptyDeliveredListStillRecordsTheRun) {
   DeliverFixture("price-empty.MDB");
   InsertPrices(*server_, {Row("8806000000001", 20240101, 99991231, 1, 20241201)});
-  ASSERT_EQ(startup::kExitUpdated, Run(/*full_update=*/false));
+  ASSERT_EQ(report::kExitUpdated, Run(/*full_update=*/false));
   EXPECT_EQ(Master().size(), 1u);
   EXPECT_EQ(Rows("SELECT \"참고\" FROM \"갱신정보\""),
             std::vector<std::string>{"20261201 고시기준 상품자료갱신"});
@@ -273,7 +268,7 @@ TEST_F(ServerRunTest, ProductCascade) {
                {"0000000003", "8806000000003", "c", 1},
                {"0000000004", "8806000000004", "d", 0}});
 
-  ASSERT_EQ(startup::kExitUpdated, Run());
+  ASSERT_EQ(report::kExitUpdated, Run());
   const std::string columns =
       "\"상품코드\", \"상품명\", \"기준일자1\", \"기준일자2\", \"약가1\", \"약가2\", \"바코드2\", "
       "\"바코드구분\", \"코드구분\", \"복용구분\", \"급여구분\", \"표준코드\", \"연합회코드\"";
@@ -319,7 +314,7 @@ TEST_F(ServerRunTest, NewProductsAndTarnRow) {
   Price tarn = Row("TARN0101", 20240101, 99991231, 0);
   Deliver({a, a2, b, tarn});
 
-  ASSERT_EQ(startup::kExitUpdated, Run());
+  ASSERT_EQ(report::kExitUpdated, Run());
   EXPECT_EQ(
       Rows("SELECT \"상품코드\", \"표준코드\", \"상품명\", \"제조회사\", \"바코드\", "
            "\"복용구분\", \"정리명\", \"이월일자\", \"기준일자1\", \"바코드2\", \"사용구분\", "
@@ -344,7 +339,7 @@ TEST_F(ServerRunTest, FailureStopsTheRun) {
                   ->Execute("ALTER TABLE \"상품\" ADD CONSTRAINT 이름검사 CHECK (\"상품명\" <> "
                             "'아세트아미노펜정500mg')")
                   .ok());
-  EXPECT_EQ(startup::kExitFailure, Run());
+  EXPECT_EQ(report::kExitFailure, Run());
   EXPECT_TRUE(Rows("SELECT * FROM \"갱신정보\"").empty());
   EXPECT_TRUE(Rows("SELECT * FROM \"상품\"").empty());
   EXPECT_NE(ui.MessageTexts().back().find("약가 갱신중 오류가 발생하였습니다."), std::string::npos);
@@ -355,7 +350,7 @@ TEST_F(ServerRunTest, FailureStopsTheRun) {
 TEST_F(ServerRunTest, AccessListEndToEnd) {
   DeliverFixture("price-small.MDB");
   AddProducts({{"0000000010", "8806633000800", "메트포르민", 1}});
-  ASSERT_EQ(startup::kExitUpdated, Run());
+  ASSERT_EQ(report::kExitUpdated, Run());
   EXPECT_EQ(Rows("SELECT \"기준일자1\", \"기준일자2\", \"약가1\" FROM \"사용약품\""),
             std::vector<std::string>{"20261201\t99991231\t85"});
   EXPECT_EQ(Rows("SELECT \"제조회사\" FROM \"상품\" WHERE \"표준코드\" = '8806521000507'"),
@@ -431,14 +426,12 @@ TEST_F(ServerRunTest, SetBasedWritesEqualStatementByStatement) {
       server_->Commit();
       program.settings.DATABASE = name;
       window.reset();
-      program.data.main_connection.reset();
-      program.data.temp_db.reset();
-      update::SetServerWritesOneByOne(one_by_one);
-      EXPECT_EQ(startup::kExitUpdated, Run(full_update));
-      update::SetServerWritesOneByOne(false);
+      program.store.reset();
+      program.update_options.server_writes_one_by_one = one_by_one;
+      EXPECT_EQ(report::kExitUpdated, Run(full_update));
+      program.update_options.server_writes_one_by_one = false;
       window.reset();
-      program.data.main_connection.reset();
-      program.data.temp_db.reset();
+      program.store.reset();
       for (const char* sql :
            {"SELECT * FROM \"DBF심평원약\" ORDER BY 21, 2, 3, 1, 7, 8, 6, 20, 22, 23",
             "SELECT * FROM \"상품\" ORDER BY 1", "SELECT * FROM \"사용약품\" ORDER BY 1",

@@ -11,7 +11,7 @@
 #include "database/open_databases.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 #include "update/master_columns.h"
 #include "update/pending_sync.h"
 #include "update/update_window.h"
@@ -223,14 +223,10 @@ class ResumeRunTest : public ::testing::Test {
     int Run() {
       ui.full_update_on_run = false;
       try {
-        return EndStatus([&] {
-          database::OpenDatabases(program);
-          window = std::make_unique<update::frm보험약품갱신>(program);
-          window->Show();
-        });
+        return StartUpdate(window);
       } catch (const Killed&) {
         window.reset();
-        program.data = database::Handles();
+        program.store.reset();
         return kKilled;
       }
     }
@@ -265,7 +261,7 @@ class ResumeRunTest : public ::testing::Test {
 // included.
 TEST_F(ResumeRunTest, RunsKilledAfterCommittedBatchesEndLikeOneRun) {
   Pharmacy whole;
-  ASSERT_EQ(whole.Run(), startup::kExitUpdated);
+  ASSERT_EQ(whole.Run(), report::kExitUpdated);
 
   Pharmacy killed;
   KillingClock first_kill(1), second_kill(1);
@@ -284,7 +280,7 @@ TEST_F(ResumeRunTest, RunsKilledAfterCommittedBatchesEndLikeOneRun) {
   EXPECT_EQ(point->rows_done, 599);
 
   killed.program.clock = &killed.clock;
-  ASSERT_EQ(killed.Run(), startup::kExitUpdated);
+  ASSERT_EQ(killed.Run(), report::kExitUpdated);
   EXPECT_TRUE(killed.window->summary().completed);
   EXPECT_FALSE(killed.tree.Exists(kNote));
   ExpectSameProducts(killed, whole);
@@ -294,7 +290,7 @@ TEST_F(ResumeRunTest, RunsKilledAfterCommittedBatchesEndLikeOneRun) {
 // products it added before stay as they are).
 TEST_F(ResumeRunTest, PointOfAnotherRunIsNotUsed) {
   Pharmacy whole;
-  ASSERT_EQ(whole.Run(), startup::kExitUpdated);
+  ASSERT_EQ(whole.Run(), report::kExitUpdated);
   const size_t products = whole.Table(PharmacyTest::kRefer, "상품").size();
 
   struct Case {
@@ -324,7 +320,7 @@ TEST_F(ResumeRunTest, PointOfAnotherRunIsNotUsed) {
     point.next_code = 1598;
     c.change(&point);
     ASSERT_TRUE(PendingSync(pharmacy.tree.Host(kNote)).Write(20041231, &point).ok());
-    ASSERT_EQ(pharmacy.Run(), startup::kExitUpdated);
+    ASSERT_EQ(pharmacy.Run(), report::kExitUpdated);
     EXPECT_TRUE(pharmacy.window->summary().completed);
     EXPECT_EQ(pharmacy.Table(PharmacyTest::kRefer, "상품").size(), products);
     ExpectSameProducts(pharmacy, whole);

@@ -13,7 +13,7 @@
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
 #include "records/cls상품.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 #include "support/query_rows.h"
 #include "update/master_columns.h"
 #include "update/update_window.h"
@@ -107,11 +107,7 @@ class UpdateRunTest : public ::testing::Test, public PharmacyTest {
   // Opens the databases as start-up does and presses start; the exit status.
   int Run(bool full_update = true) {
     ui.full_update_on_run = full_update;
-    return EndStatus([&] {
-      database::OpenDatabases(program);
-      window = std::make_unique<update::frm보험약품갱신>(program);
-      window->Show();
-    });
+    return StartUpdate(window);
   }
 
   // Rows of a query as tab-joined texts.
@@ -143,7 +139,7 @@ TEST_F(UpdateRunTest, PastCurrentFutureRowsLeaveTheProductWithTheFutureRow) {
   Deliver({future, past, current});
   AddProducts({{"0000000007", "8806419000108", "옛이름", 1}});
 
-  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(report::kExitUpdated, Run());
   const char* sql =
       "SELECT 상품명, 기준일자1, 기준일자2, 약가1, 약가2, 바코드2, 바코드구분, 코드구분, 복용구분 "
       "FROM %s WHERE 상품코드 = '0000000007'";
@@ -173,7 +169,7 @@ TEST_F(UpdateRunTest, NewProductsAreNumberedFromTheHighestCode) {
   e.standard = "8806000000005", e.name = "주사 외용 겔", e.start = Value();
   Deliver({a, a2, b, c, d, e});
 
-  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(report::kExitUpdated, Run());
   EXPECT_EQ(Rows(kRefer,
                  "SELECT 상품코드, 표준코드, 상품명, 제조회사, 바코드, 복용구분, 급여구분, 정리명, "
                  "이월일자, 기준일자1, 바코드2, 사용구분 FROM 상품 WHERE 상품코드 <> '0000001233' "
@@ -209,7 +205,7 @@ TEST_F(UpdateRunTest, InUseRulesAndTarnRow) {
           .ok());
   main.reset();
 
-  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(report::kExitUpdated, Run());
   EXPECT_EQ(Rows(kRefer, "SELECT 상품코드, 약가1 FROM 상품 ORDER BY 상품코드"),
             (std::vector<std::string>{"0000000001\t70", "0000000002\t71", "0000000003\t72"}));
   EXPECT_EQ(Rows(kMain, "SELECT 상품코드, 약가1 FROM 사용약품 ORDER BY 상품코드"),
@@ -218,7 +214,7 @@ TEST_F(UpdateRunTest, InUseRulesAndTarnRow) {
 
 TEST_F(UpdateRunTest, EmptySelectionStillRecordsTheRun) {
   DeliverFixture("price-empty.MDB");
-  EXPECT_EQ(startup::kExitUpdated, Run(/*full_update=*/false));
+  EXPECT_EQ(report::kExitUpdated, Run(/*full_update=*/false));
   EXPECT_EQ(RunRecords(), std::vector<std::string>{"20261201\t0\t20261201 고시기준 상품자료갱신"});
   EXPECT_EQ(ui.window->progress.back(), 100);
 }
@@ -229,7 +225,7 @@ TEST_F(UpdateRunTest, OnlyNewNoticesAreSynchronisedWithoutTheFullUpdate) {
   new_notice.standard = "8806000000002", new_notice.notice = 20261201;
   InsertPrices(*Open(kRefer), "DBF심평원약가", {old_notice});  // previous notice 20241201
   Deliver({old_notice, new_notice});
-  EXPECT_EQ(startup::kExitUpdated, Run(/*full_update=*/false));
+  EXPECT_EQ(report::kExitUpdated, Run(/*full_update=*/false));
   EXPECT_EQ(Rows(kRefer, "SELECT 표준코드 FROM 상품"), std::vector<std::string>{"8806000000002"});
   EXPECT_EQ(Rows(kRefer, "SELECT COUNT(*) FROM DBF심평원약가"), std::vector<std::string>{"2"});
 }
@@ -241,7 +237,7 @@ TEST_F(UpdateRunTest, FailedRowAsksToContinue) {
   FailInserts("상품", "NEW.표준코드 = '8806000000002'", "넣기 실패");
 
   ui.answers = {ui::Answer::kNo};
-  EXPECT_EQ(startup::kExitCancelled, Run());
+  EXPECT_EQ(report::kExitCancelled, Run());
   EXPECT_TRUE(RunRecords().empty());
   std::vector<std::string> texts = ui.MessageTexts();
   ASSERT_GE(texts.size(), 4u);
@@ -261,7 +257,7 @@ TEST_F(UpdateRunTest, ContinuingAfterAFailureSkipsOnlyThatStatement) {
   Deliver({bad, good});
   FailInserts("상품", "NEW.표준코드 = '8806000000002'", "넣기 실패");
   ui.answers = {ui::Answer::kYes};
-  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(report::kExitUpdated, Run());
   EXPECT_EQ(Rows(kRefer, "SELECT 상품코드, 표준코드 FROM 상품"),
             std::vector<std::string>{"0000000002\t8806000000001"});
   EXPECT_EQ(RunRecords().size(), 1u);
@@ -274,7 +270,7 @@ TEST_F(UpdateRunTest, FailedCopyLeavesTheOldMasterWhole) {
   InsertPrices(*Open(kRefer), "DBF심평원약가", {kept});
   Deliver({Price(), bad});
   FailInserts("DBF심평원약가", "NEW.코드 = 'BAD'", "복사 실패");
-  EXPECT_EQ(startup::kExitFailure, Run());
+  EXPECT_EQ(report::kExitFailure, Run());
   EXPECT_EQ(Rows(kRefer, "SELECT 코드 FROM DBF심평원약가"), std::vector<std::string>{"KEPT"});
   EXPECT_TRUE(RunRecords().empty());
 }
@@ -283,13 +279,11 @@ TEST_F(UpdateRunTest, MissingUpdateFileChangesNothing) {
   Deliver({Price()});
   InsertPrices(*Open(kRefer), "DBF심평원약가", {Price()});
   ui.full_update_on_run = true;
-  int status = EndStatus([&] {
-    database::OpenDatabases(program);
-    std::filesystem::remove(tree.Host(kDelivered));
-    window = std::make_unique<update::frm보험약품갱신>(program);
-    window->Show();
-  });
-  EXPECT_EQ(startup::kExitFailure, status);
+  OpenDatabases();
+  std::filesystem::remove(tree.Host(kDelivered));
+  window = std::make_unique<update::frm보험약품갱신>(WindowContext());
+  int status = ShowStatus(*window);
+  EXPECT_EQ(report::kExitFailure, status);
   EXPECT_EQ(ui.MessageTexts().back(), "심평원약.MDB 자료를 찾을수 없어요");
   EXPECT_EQ(Rows(kRefer, "SELECT COUNT(*) FROM DBF심평원약가"), std::vector<std::string>{"1"});
 }
@@ -319,7 +313,7 @@ namespace {
 TEST_F(UpdateRunTest, AccessFileTiesKeepStoredOrder) {
   DeliverFixture("price-small.MDB");
   AddProducts({{"0000000010", "8806633000800", "메트포르민", 1}});
-  EXPECT_EQ(startup::kExitUpdated, Run());
+  EXPECT_EQ(report::kExitUpdated, Run());
   EXPECT_EQ(
       Rows(kRefer, "SELECT 기준일자1, 기준일자2, 약가1 FROM 상품 WHERE 상품코드 = '0000000010'"),
       std::vector<std::string>{"20261201\t99991231\t85"});

@@ -10,7 +10,7 @@
 #include "database/open_databases.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 #include "support/odbc_pairs.h"
 #include "tools/pharmacy_schema.h"
 
@@ -67,14 +67,14 @@ class UpdateWindowTest : public ::testing::Test, public PharmacyTest {
   void StageEmbedded(const std::string& fixture) {
     CreatePharmacy();
     DeliverFixture(fixture);
-    database::OpenDatabases(program);
-    ASSERT_NE(program.data.temp_db, nullptr);
+    OpenDatabases();
+    ASSERT_NE(program.store, nullptr);
   }
 
   // Shows the window, which the fake closes at once; returns the exit status.
   int ShowAndClose(frm보험약품갱신& window) {
     counting_ui.press_start_on_run = false;
-    return EndStatus([&] { window.Show(); });
+    return ShowStatus(window);
   }
 
   CountingUi counting_ui;
@@ -83,8 +83,8 @@ class UpdateWindowTest : public ::testing::Test, public PharmacyTest {
 
 TEST_F(UpdateWindowTest, LoadReadsTheNoticeDateOfTheDeliveredFile) {
   StageEmbedded("price-small.MDB");
-  frm보험약품갱신 window(program);
-  EXPECT_EQ(ShowAndClose(window), startup::kExitCancelled);
+  frm보험약품갱신 window(WindowContext());
+  EXPECT_EQ(ShowAndClose(window), report::kExitCancelled);
   const auto& state = *shown.window;
   EXPECT_TRUE(state.ran);
   EXPECT_EQ(window.notice_date(), "20261201");
@@ -97,8 +97,8 @@ TEST_F(UpdateWindowTest, LoadReadsTheNoticeDateOfTheDeliveredFile) {
 
 TEST_F(UpdateWindowTest, EmptyNoticeDateTableLeavesTheDateEmptyAndTheWindowRuns) {
   StageEmbedded("price-nodate.MDB");
-  frm보험약품갱신 window(program);
-  EXPECT_EQ(ShowAndClose(window), startup::kExitCancelled);
+  frm보험약품갱신 window(WindowContext());
+  EXPECT_EQ(ShowAndClose(window), report::kExitCancelled);
   ASSERT_EQ(shown.messages.size(), 1u);
   EXPECT_EQ(shown.messages[0].text, kNoDateMessage);
   EXPECT_EQ(shown.messages[0].icon, ui::Icon::kNone);
@@ -110,7 +110,7 @@ TEST_F(UpdateWindowTest, EmptyNoticeDateTableLeavesTheDateEmptyAndTheWindowRuns)
 TEST_F(UpdateWindowTest, FullUpdateWarningOnTickingOnly) {
   StageEmbedded("price-small.MDB");
   program.options.full_update = true;  // --full ticks the box as a click would
-  frm보험약품갱신 window(program);
+  frm보험약품갱신 window(WindowContext());
   ShowAndClose(window);
   EXPECT_TRUE(window.full_update());
   ASSERT_EQ(shown.messages.size(), 1u);
@@ -126,19 +126,24 @@ TEST_F(UpdateWindowTest, FullUpdateWarningOnTickingOnly) {
 
 TEST_F(UpdateWindowTest, EscapeClosesOnlyWhileCloseIsEnabled) {
   StageEmbedded("price-small.MDB");
-  frm보험약품갱신 window(program);
+  frm보험약품갱신 window(WindowContext());
   ShowAndClose(window);
   window.view().SetCloseEnabled(false);
-  EXPECT_EQ(EndStatus([&] { window.OnKeyDown(27); }), -1);
+  const int closes = shown.window->closes;  // the close that ended Show()
+  window.OnKeyDown(27);
+  EXPECT_EQ(shown.window->closes, closes);
   window.view().SetCloseEnabled(true);
-  EXPECT_EQ(EndStatus([&] { window.OnKeyDown(13); }), -1);
-  EXPECT_EQ(EndStatus([&] { window.OnKeyDown(27); }), startup::kExitCancelled);
-  EXPECT_EQ(EndStatus([&] { window.OnCloseClicked(); }), startup::kExitCancelled);
+  window.OnKeyDown(13);
+  EXPECT_EQ(shown.window->closes, closes);
+  window.OnKeyDown(27);
+  EXPECT_EQ(shown.window->closes, closes + 1);
+  window.OnCloseClicked();
+  EXPECT_EQ(shown.window->closes, closes + 2);
 }
 
 TEST_F(UpdateWindowTest, StandardCodeCheck) {
   StageEmbedded("price-small.MDB");
-  frm보험약품갱신 window(program);
+  frm보험약품갱신 window(WindowContext());
   ShowAndClose(window);
   EXPECT_TRUE(window.StandardCodeCheck());
   EXPECT_GE(counting_ui.event_runs, 3);
@@ -151,11 +156,11 @@ TEST_F(UpdateWindowTest, MissingStandardCodesStopTheStartWithoutChanges) {
   ASSERT_TRUE(main_db->Execute("CREATE TABLE \"사용약품\" (\"상품코드\" TEXT)").ok());
   main_db.reset();
   DeliverFixture("price-small.MDB");
-  database::OpenDatabases(program);
+  OpenDatabases();
   auto before = DatabaseFiles();
-  frm보험약품갱신 window(program);
+  frm보험약품갱신 window(WindowContext());
   counting_ui.press_start_on_run = true;
-  EXPECT_EQ(EndStatus([&] { window.Show(); }), startup::kExitFailure);
+  EXPECT_EQ(ShowStatus(window), report::kExitFailure);
   EXPECT_EQ(shown.window->messages.back(), "약가 갱신을 시작하겠습니다.");
   ASSERT_EQ(shown.messages.size(), 1u);
   EXPECT_EQ(shown.messages[0].text,
@@ -168,7 +173,7 @@ TEST_F(UpdateWindowTest, MissingStandardCodesStopTheStartWithoutChanges) {
 
 TEST_F(UpdateWindowTest, StatusLabelsRepaintAtMostAboutThirtyTimesASecond) {
   StageEmbedded("price-small.MDB");
-  frm보험약품갱신 window(program);
+  frm보험약품갱신 window(WindowContext());
   ShowAndClose(window);
   counting_ui.repaints = 0;
   counting_ui.event_runs = 0;
@@ -210,14 +215,18 @@ TEST_F(UpdateWindowTest, ServerModeUnreadableDeliveredFileEnds) {
       {"no 고시적용일", [](PharmacyTest& t) { t.DeliverSqlite({}, false); }},
   };
   program.settings.database_kind = 1;
+  // The server itself is never reached: the window reads the delivered file before any update.
+  std::unique_ptr<db::Database> server;
+  ASSERT_TRUE(db::OpenSqlite(":memory:", true, &server).ok());
+  program.store = database::MakeServerStore(std::move(server));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(tree.Host(kDelivered));
     shown.messages.clear();
     c.deliver(*this);
     std::string bytes = FileBytes(kDelivered);
-    frm보험약품갱신 window(program);
-    EXPECT_EQ(ShowAndClose(window), startup::kExitFailure);
+    frm보험약품갱신 window(WindowContext());
+    EXPECT_EQ(ShowAndClose(window), report::kExitFailure);
     ASSERT_FALSE(shown.messages.empty());
     EXPECT_EQ(shown.messages[0].text, kNoDateMessage);
     EXPECT_EQ(FileBytes(kDelivered), bytes);
@@ -246,19 +255,17 @@ TEST_F(UpdateWindowTest, ServerModeAgainstPostgreSql) {
   testing_support::UseServerSettings(pairs, database, &program.settings);
   DeliverFixture("price-small.MDB");
 
-  database::OpenDatabases(program);
-  ASSERT_NE(program.data.main_connection, nullptr);
-  EXPECT_EQ(program.data.temp_db, nullptr);  // no temporary database in server mode
-  frm보험약품갱신 window(program);
-  EXPECT_EQ(ShowAndClose(window), startup::kExitCancelled);
+  OpenDatabases();
+  ASSERT_NE(program.store, nullptr);
+  frm보험약품갱신 window(WindowContext());
+  EXPECT_EQ(ShowAndClose(window), report::kExitCancelled);
   EXPECT_EQ(window.notice_date(), "20261201");
   EXPECT_TRUE(window.StandardCodeCheck());
   ASSERT_TRUE(
-      program.data.main_connection->Execute("ALTER TABLE \"사용약품\" DROP COLUMN \"표준코드\"")
-          .ok());
+      program.store->db().Execute("ALTER TABLE \"사용약품\" DROP COLUMN \"표준코드\"").ok());
   EXPECT_FALSE(window.StandardCodeCheck());
 
-  program.data.main_connection.reset();
+  program.store.reset();
   EXPECT_TRUE(admin->Execute("DROP DATABASE " + database).ok());
 }
 

@@ -33,7 +33,7 @@ class ConsoleUi::TrackedWindow : public ConsoleUpdateWindow {
   ConsoleUi* owner_;
 };
 
-ConsoleUi::ConsoleUi(startup::RunOptions options, std::unique_ptr<Terminal> terminal,
+ConsoleUi::ConsoleUi(ui::RunOptions options, std::unique_ptr<Terminal> terminal,
                      std::string program_name)
     : options_(options), terminal_(std::move(terminal)), program_name_(std::move(program_name)) {}
 
@@ -47,7 +47,7 @@ Answer ConsoleUi::MessageBox(const std::string& text, Buttons buttons, Icon,
     WriteError("\n");
     return Answer::kOk;
   }
-  using Answers = startup::RunOptions::Answers;
+  using Answers = ui::RunOptions::Answers;
   Answer answer = options_.answers == Answers::kYes  ? Answer::kYes
                   : options_.answers == Answers::kNo ? Answer::kNo
                                                      : Ask();

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "startup/program.h"
 #include "ui/console/terminal.h"
+#include "ui/run_options.h"
 #include "ui/ui.h"
 
 namespace ui {
@@ -17,7 +17,7 @@ class ConsoleUpdateWindow;
 // --yes/--no answer, else are asked on the terminal; with no terminal the answer is No.
 class ConsoleUi : public Ui {
  public:
-  explicit ConsoleUi(startup::RunOptions options,
+  explicit ConsoleUi(ui::RunOptions options,
                      std::unique_ptr<Terminal> terminal = OpenSystemTerminal(),
                      std::string program_name = "약품자료갱신");
   ~ConsoleUi() override;
@@ -32,7 +32,7 @@ class ConsoleUi : public Ui {
 
   Answer Ask();
 
-  startup::RunOptions options_;
+  ui::RunOptions options_;
   std::unique_ptr<Terminal> terminal_;
   std::string program_name_;
   ConsoleUpdateWindow* window_ = nullptr;  // the update window while it exists

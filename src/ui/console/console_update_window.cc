@@ -1,7 +1,7 @@
 #include "ui/console/console_update_window.h"
 
 #include "ui/console/console_text.h"
-#include "update/progress_display.h"
+#include "ui/progress_display.h"
 
 namespace ui {
 namespace {
@@ -104,7 +104,7 @@ std::string ConsoleUpdateWindow::StateLine() const {
   for (const std::string& part : {message_, label_}) {
     if (!part.empty()) line += part + "  ";
   }
-  return line + update::ProgressText(percent_, caption_);
+  return line + ui::ProgressText(percent_, caption_);
 }
 
 }  // namespace ui

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "ui/progress_display.h"
 #include "ui/qt/qt_text.h"
-#include "update/progress_display.h"
 
 namespace ui {
 
@@ -30,13 +30,13 @@ void PercentageBox::Render() {
   QPainter p(&image_);
   p.setFont(font());
   p.setPen(Qt::black);
-  const QString text = ToQt(update::ProgressText(percent_, caption_));
+  const QString text = ToQt(ui::ProgressText(percent_, caption_));
   const QFontMetrics metrics(font());
   const double units_per_pixel = 100.0 / size.width();
   const double x_units =
-      update::ProgressTextX(metrics.horizontalAdvance(text) * units_per_pixel, !caption_.empty());
+      ui::ProgressTextX(metrics.horizontalAdvance(text) * units_per_pixel, !caption_.empty());
   const int x = static_cast<int>(std::lround(x_units / units_per_pixel));
-  const int y = update::ProgressTextY(size.height(), metrics.height());
+  const int y = ui::ProgressTextY(size.height(), metrics.height());
   p.drawText(x, y + metrics.ascent(), text);
 
   // The bar: 0..percent in a scale of 100 units across, each pixel becoming

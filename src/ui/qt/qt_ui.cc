@@ -8,12 +8,12 @@
 
 namespace ui {
 
-QtUi::QtUi(startup::RunOptions options, std::string program_name)
+QtUi::QtUi(ui::RunOptions options, std::string program_name)
     : options_(options), program_name_(std::move(program_name)) {}
 
 Answer QtUi::MessageBox(const std::string& text, Buttons buttons, Icon icon,
                         const std::string& title) {
-  using Answers = startup::RunOptions::Answers;
+  using Answers = ui::RunOptions::Answers;
   if (buttons == Buttons::kYesNo && options_.answers != Answers::kAsk) {
     return options_.answers == Answers::kYes ? Answer::kYes : Answer::kNo;
   }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "startup/program.h"
+#include "ui/run_options.h"
 #include "ui/ui.h"
 
 namespace ui {
@@ -11,7 +11,7 @@ namespace ui {
 // --yes/--no the Yes/No questions are answered without being shown; OK boxes always show.
 class QtUi : public Ui {
  public:
-  explicit QtUi(startup::RunOptions options, std::string program_name = "약품자료갱신");
+  explicit QtUi(ui::RunOptions options, std::string program_name = "약품자료갱신");
 
   Answer MessageBox(const std::string& text, Buttons buttons, Icon icon,
                     const std::string& title) override;
@@ -19,7 +19,7 @@ class QtUi : public Ui {
   std::unique_ptr<UpdateWindowView> CreateUpdateWindow(UpdateWindowEvents& events) override;
 
  private:
-  startup::RunOptions options_;
+  ui::RunOptions options_;
   std::string program_name_;
 };
 

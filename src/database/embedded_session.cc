@@ -1,8 +1,8 @@
-#include "update/embedded_session.h"
+#include "database/embedded_session.h"
 
 #include <memory>
 
-namespace update {
+namespace database {
 
 namespace {
 
@@ -79,4 +79,4 @@ void EmbeddedWriteSession::ReturnMainDatabase(const std::string& schema, const s
   PragmaValue(*main_db_, "PRAGMA journal_mode = " + mode);
 }
 
-}  // namespace update
+}  // namespace database

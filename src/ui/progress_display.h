@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace update {
+namespace ui {
 
 // The number formed by the first four characters of the percentage's decimal text.
 int CutPercentage(int percent);
@@ -16,4 +16,4 @@ std::string ProgressText(int percent, const std::string& caption);
 double ProgressTextX(double text_width_units, bool has_caption);
 int ProgressTextY(int box_height, int text_height);
 
-}  // namespace update
+}  // namespace ui

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace startup {
+namespace report {
 
 // Exit statuses of the program.
 constexpr int kExitUpdated = 0;    // an update ran to its success message
@@ -13,4 +13,4 @@ struct ProgramEnd {
   int status;
 };
 
-}  // namespace startup
+}  // namespace report

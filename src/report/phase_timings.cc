@@ -1,10 +1,10 @@
-#include "startup/phase_timings.h"
+#include "report/phase_timings.h"
 
 #include <sys/resource.h>
 
 #include <cstdio>
 
-namespace startup {
+namespace report {
 namespace {
 
 long PeakRssKb() {
@@ -49,4 +49,4 @@ bool PhaseTimings::WriteTable(const std::string& host_path) const {
   return std::fclose(out) == 0;
 }
 
-}  // namespace startup
+}  // namespace report

@@ -5,9 +5,10 @@
 
 #include <memory>
 
+#include "database/store.h"
 #include "database/temp_database.h"
 
-namespace update {
+namespace database {
 
 // The embedded store's write-ahead log for the length of the synchronisation.
 //
@@ -26,12 +27,12 @@ namespace update {
 // through the last connection that holds a file: so the session detaches it from the temporary
 // database, whose work is done, and returns its mode through `main_db`. A file that cannot
 // switch (read-only, or in use elsewhere) keeps its mode and the run is only slower.
-class EmbeddedWriteSession {
+class EmbeddedWriteSession : public WriteSession {
  public:
   // `temp` owns the connection; the failure handler's repair path closes it before the session
   // ends, and then there is nothing to return.
   EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp, db::Database* main_db);
-  ~EmbeddedWriteSession();
+  ~EmbeddedWriteSession() override;
 
   EmbeddedWriteSession(const EmbeddedWriteSession&) = delete;
   EmbeddedWriteSession& operator=(const EmbeddedWriteSession&) = delete;
@@ -51,4 +52,4 @@ class EmbeddedWriteSession {
   std::vector<Switched> switched_;
 };
 
-}  // namespace update
+}  // namespace database

@@ -1,4 +1,4 @@
-#include "startup/error_log.h"
+#include "report/error_log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,20 +6,11 @@
 #include <new>
 #include <system_error>
 
-#include "startup/program.h"
-#include "startup/program_end.h"
+#include "report/program_end.h"
 
-namespace startup {
+namespace report {
 
 namespace {
-
-std::tm LocalNow(const Program& program) {
-  if (program.clock != nullptr) return program.clock->Now();
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
 
 // Appends `bytes` to the host file, created when missing. False when any part of the write fails.
 bool AppendToFile(const std::string& host_path, const std::string& bytes) {
@@ -83,29 +74,33 @@ std::string FormatErrorRecord(const std::string& tag, const Failure& failure, co
   return r;
 }
 
-bool WriteErrorLog(Program& program, const std::string& log_folder, const std::string& tag,
-                   const Failure& failure) {
+const char kMakerName[] = "(주)타르네시스템           ";
+
+std::tm ErrorLog::Now() const {
+  if (clock_ != nullptr) return clock_->Now();
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+bool ErrorLog::Log(const std::string& tag, const Failure& failure) {
   if (failure.number == 0) return true;
   try {
-    std::string record = FormatErrorRecord(tag, failure, LocalNow(program));
+    std::string record = FormatErrorRecord(tag, failure, Now());
     // The record is written with the line break that ends the write; the box shows it without.
-    if (!AppendToFile(program.Host(log_folder + "\\Error.LOG"), record + "\r\n")) return false;
-    if (program.ui != nullptr) {
-      program.ui->MessageBox(record, ui::Buttons::kOk, ui::Icon::kNone, "");
-    }
+    if (!AppendToFile(path_, record + "\r\n")) return false;
+    if (ui_ != nullptr) ui_->MessageBox(record, ui::Buttons::kOk, ui::Icon::kNone, "");
     return true;
   } catch (...) {
     return false;
   }
 }
 
-void ReportFailure(Program& program, const std::string& tag, const Failure& failure) {
-  if (WriteErrorLog(program, program.program_folder, tag, failure)) return;
-  if (program.ui != nullptr) {
-    program.ui->MessageBox("에러핸들오류로 인하여 프로그램을 종료합니다.", ui::Buttons::kOk,
-                           ui::Icon::kCritical, "에러핸들오류 문의 : " + program.maker_name);
-  }
-  throw ProgramEnd{kExitFailure};
+void ErrorLog::ShowUnrecorded() {
+  if (ui_ == nullptr) return;
+  ui_->MessageBox("에러핸들오류로 인하여 프로그램을 종료합니다.", ui::Buttons::kOk,
+                  ui::Icon::kCritical, std::string("에러핸들오류 문의 : ") + kMakerName);
 }
 
-}  // namespace startup
+}  // namespace report

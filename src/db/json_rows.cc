@@ -1,10 +1,10 @@
-#include "update/json_rows.h"
+#include "db/json_rows.h"
 
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
-namespace update {
+namespace db {
 
 namespace {
 
@@ -28,7 +28,7 @@ void AppendJsonString(const std::string& text, std::string* out) {
 
 }  // namespace
 
-void AppendJson(const db::Value& value, std::string* out) {
+void AppendJson(const Value& value, std::string* out) {
   if (value.is_null()) {
     out->append("null");
   } else if (value.is_int()) {
@@ -55,7 +55,7 @@ JsonRows::JsonRows(std::vector<std::string> keys) {
   }
 }
 
-void JsonRows::Add(const std::vector<db::Value>& values, size_t first) {
+void JsonRows::Add(const std::vector<Value>& values, size_t first) {
   text_.append(rows_ == 0 ? "[{" : ",{");
   for (size_t i = 0; i < keys_.size(); ++i) {
     if (i > 0) text_.push_back(',');
@@ -73,4 +73,4 @@ std::string JsonRows::Take() {
   return out;
 }
 
-}  // namespace update
+}  // namespace db

@@ -1,6 +1,6 @@
-#include "update/progress_display.h"
+#include "ui/progress_display.h"
 
-namespace update {
+namespace ui {
 
 int CutPercentage(int percent) {
   std::string digits = std::to_string(percent).substr(0, 4);
@@ -19,4 +19,4 @@ double ProgressTextX(double text_width_units, bool has_caption) {
 
 int ProgressTextY(int box_height, int text_height) { return (box_height - text_height) / 2; }
 
-}  // namespace update
+}  // namespace ui

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace startup {
+namespace report {
 
 // Wall time, rows and peak memory of the phases of one run (staging, master refresh,
 // synchronisation, record), with the deliberate pauses counted apart. Written as a table with
@@ -36,4 +36,4 @@ class PhaseTimings {
   std::chrono::steady_clock::time_point started_;
 };
 
-}  // namespace startup
+}  // namespace report

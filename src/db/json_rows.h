@@ -6,7 +6,7 @@
 
 #include "db/value.h"
 
-namespace update {
+namespace db {
 
 // Rows collected as one JSON array of objects, to be sent as a single bound parameter and
 // unpacked by PostgreSQL's json_populate_recordset. Binding many rows this way costs the server a
@@ -16,7 +16,7 @@ class JsonRows {
   // `keys` are the column names, in the order Add() receives the values.
   explicit JsonRows(std::vector<std::string> keys);
 
-  void Add(const std::vector<db::Value>& values, size_t first = 0);
+  void Add(const std::vector<Value>& values, size_t first = 0);
   size_t rows() const { return rows_; }
   size_t bytes() const { return text_.size(); }
   // The array so far; the collection starts empty again.
@@ -29,6 +29,6 @@ class JsonRows {
 };
 
 // `value` as a JSON value: null, a number or a string.
-void AppendJson(const db::Value& value, std::string* out);
+void AppendJson(const Value& value, std::string* out);
 
-}  // namespace update
+}  // namespace db

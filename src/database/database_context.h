@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "config/paths.h"
+#include "platform/drive_map.h"
+#include "report/error_reporter.h"
+#include "ui/ui.h"
+
+namespace database {
+
+// What the database procedures of start-up are handed: the paths, the drive map, the views, the
+// error reporter and the wait window while one is up (may be null).
+struct DatabaseContext {
+  const config::Paths& paths;
+  const platform::DriveMap& drives;
+  ui::Ui& ui;
+  report::ErrorReporter& errors;
+  ui::WaitWindow* wait = nullptr;
+
+  std::string Host(const std::string& windows_path) const { return drives.ToHost(windows_path); }
+};
+
+}  // namespace database

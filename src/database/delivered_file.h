@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/database.h"
+
+namespace database {
+
+// The delivered price file's tables (`DBF심평원약`, `고시적용일`), read-only, as one run sees them:
+// a connection and the name each table has on it.
+class DeliveredFile {
+ public:
+  virtual ~DeliveredFile() = default;
+  virtual db::Database& db() = 0;
+  // Quoted, qualified name on db() of a table of the delivered file.
+  virtual std::string Table(const std::string& name) const = 0;
+};
+
+}  // namespace database

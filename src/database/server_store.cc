@@ -1,0 +1,66 @@
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "database/store.h"
+#include "db/engines.h"
+
+namespace database {
+
+namespace {
+
+// Rows per commit when the server takes one statement per write.
+constexpr int kBatchRows = 500;
+
+// The delivered file opened read-only on its own.
+class OpenedDeliveredFile : public DeliveredFile {
+ public:
+  explicit OpenedDeliveredFile(std::unique_ptr<db::Database> file) : file_(std::move(file)) {}
+  db::Database& db() override { return *file_; }
+  std::string Table(const std::string& name) const override { return file_->dialect().Quote(name); }
+
+ private:
+  std::unique_ptr<db::Database> file_;
+};
+
+// Every table in the one database of the server, the master under the name DBF심평원약.
+class ServerStore : public Store {
+ public:
+  explicit ServerStore(std::unique_ptr<db::Database> connection)
+      : connection_(std::move(connection)) {}
+
+  db::Database& db() override { return *connection_; }
+  std::string Table(const std::string& name) const override {
+    return connection_->dialect().Quote(name);
+  }
+  db::Database& RecordWriter() override { return *connection_; }
+
+  BatchPlan batches(bool one_by_one) override {
+    if (connection_->dialect().collects_writes() && !one_by_one) {
+      return BatchPlan{BatchPlan::Mode::kCollected, 0, 0, false};
+    }
+    return BatchPlan{BatchPlan::Mode::kEveryRows, kBatchRows, 0, false};
+  }
+
+  db::Status OpenDelivered(const std::string& host_path,
+                           std::unique_ptr<DeliveredFile>* out) override {
+    std::unique_ptr<db::Database> file;
+    db::Status status = db::OpenDeliveredFile(host_path, &file);
+    if (status.ok()) *out = std::make_unique<OpenedDeliveredFile>(std::move(file));
+    return status;
+  }
+
+  std::unique_ptr<WriteSession> BeginWrites() override { return nullptr; }
+  db::Status CloseAndRepair() override { return db::Status::Ok(); }
+
+ private:
+  std::unique_ptr<db::Database> connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> MakeServerStore(std::unique_ptr<db::Database> connection) {
+  return std::make_unique<ServerStore>(std::move(connection));
+}
+
+}  // namespace database

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "database/delivered_file.h"
+#include "database/temp_database.h"
+#include "db/database.h"
+
+namespace database {
+
+// How the product synchronisation commits its writes.
+struct BatchPlan {
+  enum class Mode {
+    kEveryRows,  // commit every `rows` rows, then pause `pause_ms`
+    kCollected,  // collect the writes and send them as a few large statements in one transaction
+  };
+  Mode mode = Mode::kEveryRows;
+  int rows = 500;
+  int pause_ms = 0;
+  // A resume point is noted after every commit, so a killed run can be taken up where it stopped.
+  bool resumable = false;
+};
+
+// Something that lasts while the synchronisation writes (the embedded store's write-ahead log).
+class WriteSession {
+ public:
+  virtual ~WriteSession() = default;
+};
+
+// Where the pharmacy's tables live and how the update writes them: the embedded store (SQLite files
+// datMain.mdb and datRefer.mdb, linked through datTemp.mdb) or a database server.
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // The connection on which the update's statements run; every pharmacy table is reachable on it.
+  virtual db::Database& db() = 0;
+  // Quoted, qualified name on db() of a pharmacy table: `상품`, `사용약품`, `DBF심평원약` (the
+  // price master, under the name it is stored as), `갱신정보`, `상품설정이력`, `DBF원료약가`,
+  // `거래전표`, `입출상품`, `재고변경이력`.
+  virtual std::string Table(const std::string& name) const = 0;
+  // The connection that writes the run record 갱신정보.
+  virtual db::Database& RecordWriter() = 0;
+  // How the synchronisation commits. `one_by_one` asks for one statement per write even where the
+  // store could collect them (the reference the collected writes are compared with).
+  virtual BatchPlan batches(bool one_by_one) = 0;
+
+  // The delivered file at `host_path`: in the embedded store the links staging made (the path is
+  // not read again); on a server the file opened read-only.
+  virtual db::Status OpenDelivered(const std::string& host_path,
+                                   std::unique_ptr<DeliveredFile>* out) = 0;
+
+  // Starts what the synchronisation's writes need for their length; null when nothing.
+  virtual std::unique_ptr<WriteSession> BeginWrites() = 0;
+  // Closes the connections and repairs the reference database (the damaged-data path of the
+  // synchronisation). The store is unusable afterwards.
+  virtual db::Status CloseAndRepair() = 0;
+};
+
+// The embedded store over the connections start-up opened; `refer_host_path` is datRefer.mdb.
+std::unique_ptr<Store> MakeEmbeddedStore(std::unique_ptr<db::Database> main_db,
+                                         std::unique_ptr<TempDatabase> temp_db,
+                                         std::string refer_host_path);
+// A server store over the main connection.
+std::unique_ptr<Store> MakeServerStore(std::unique_ptr<db::Database> connection);
+
+}  // namespace database

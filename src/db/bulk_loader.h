@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "db/json_rows.h"
+
+namespace db {
+
+// Inserts rows into a table in as few statements as the engine takes: where the dialect unpacks
+// JSON rows (PostgreSQL), a batch is one JSON parameter; elsewhere a multi-row VALUES statement
+// within the engine's parameter limit. Binding many rows as one JSON text costs the server a
+// fraction of binding one parameter per value.
+class BulkLoader {
+ public:
+  // `table` is quoted; `columns` are the column names, in the order Add() receives the values.
+  BulkLoader(Database& database, std::string table, std::vector<std::string> columns);
+
+  // Adds one row; sends the batch when it is full.
+  Status Add(const std::vector<Value>& row);
+  // Sends what is collected.
+  Status Flush();
+  int64_t rows() const { return rows_; }
+
+ private:
+  Database& database_;
+  std::string table_;
+  std::vector<std::string> columns_;
+  std::string column_list_;
+  std::string json_source_;  // empty when the engine takes VALUES
+  JsonRows json_;
+  std::vector<Value> values_;
+  int pending_ = 0;
+  int rows_per_statement_ = 1;
+  int64_t rows_ = 0;
+};
+
+}  // namespace db

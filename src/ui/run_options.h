@@ -1,0 +1,13 @@
+#pragma once
+
+namespace ui {
+
+// How the command line asks the program to answer and start.
+struct RunOptions {
+  enum class Answers { kAsk, kYes, kNo };
+  Answers answers = Answers::kAsk;  // --yes / --no answer every Yes/No question
+  bool full_update = false;         // --full ticks 전체약가갱신 as a click would
+  bool start = false;               // --start presses start once the update window is ready
+};
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "database/delivered_file.h"
+#include "database/store.h"
+#include "platform/clock.h"
+#include "report/error_reporter.h"
+#include "report/phase_timings.h"
+#include "ui/ui.h"
+#include "update/pending_sync.h"
+#include "update/run_progress.h"
+#include "update/run_summary.h"
+
+namespace update {
+
+struct UpdateOptions {
+  // Server mode writes one statement per row, as the procedure is written, instead of collecting
+  // the writes: the reference the collected writes are compared with.
+  bool server_writes_one_by_one = false;
+};
+
+// Everything one update run is handed: where the data is, what to show, and what the window knows
+// of the delivered file.
+struct RunContext {
+  database::Store& store;
+  database::DeliveredFile& delivered;
+  std::string delivered_host_path;  // the delivered file, for the check that it is still there
+  ui::Ui& ui;
+  platform::Clock& clock;
+  RunProgress& progress;
+  report::PhaseTimings& timings;
+  std::string notice_date;     // 고시적용일 of the delivered file, as text
+  bool full_update = false;    // chk전체
+  const PendingSync& pending;  // the note of an unfinished synchronisation
+  UpdateOptions options;
+};
+
+// How a run ended.
+enum class Outcome { kUpdated, kCancelled, kFailed };
+
+struct RunResult {
+  Outcome outcome = Outcome::kFailed;
+  RunSummary summary;
+};
+
+}  // namespace update
