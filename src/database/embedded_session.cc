@@ -30,7 +30,7 @@ EmbeddedWriteSession::EmbeddedWriteSession(const std::unique_ptr<database::TempD
     : temp_(temp), main_db_(main_db) {
   if (!temp_) return;
   db::Database& database = temp_->db();
-  if (database.dialect().name() != "SQLite" || database.in_transaction()) return;
+  if (database.in_transaction()) return;
   std::vector<std::string> schemas;
   {
     std::unique_ptr<db::Recordset> list;
