@@ -12,7 +12,7 @@ packages=(
   mdbtools mdbtools-dev
   unixodbc unixodbc-dev odbc-postgresql postgresql
   qt6-base-dev fonts-nanum
-  libshp-dev
+  libshp-dev shapelib
   clang-format
 )
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "qt_app.h"
 #include "recording_events.h"
 #include "report/program_end.h"
 #include "ui/qt/message_box.h"
@@ -19,17 +20,7 @@
 namespace ui {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    a->setFont(QFont(QStringLiteral("NanumGothic"), 10));
-    return a;
-  }();
-  return *app;
-}
+QApplication& App() { return TestApp(); }
 
 class QtViews : public testing::Test {
  protected:

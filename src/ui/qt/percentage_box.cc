@@ -1,6 +1,7 @@
 #include "ui/qt/percentage_box.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/progress_display.h"
@@ -15,7 +16,18 @@ PercentageBox::PercentageBox(QWidget* parent) : QWidget(parent) {
 
 void PercentageBox::Draw(int percent, const std::string& caption) {
   percent_ = percent;
-  caption_ = caption;
+  text_ = ToQt(ui::ProgressText(percent, caption));
+  placement_ = Placement::kProgressDisplay;
+  has_caption_ = !caption.empty();
+  drawn_ = true;
+  Render();
+  update();
+}
+
+void PercentageBox::DrawCentred(double percent, const std::string& text) {
+  percent_ = percent;
+  text_ = ToQt(text);
+  placement_ = Placement::kCentred;
   drawn_ = true;
   Render();
   update();
@@ -30,18 +42,21 @@ void PercentageBox::Render() {
   QPainter p(&image_);
   p.setFont(font());
   p.setPen(Qt::black);
-  const QString text = ToQt(ui::ProgressText(percent_, caption_));
-  const QFontMetrics metrics(font());
+  // The box is 100 units across (ScaleWidth = 100): one unit per percent.
   const double units_per_pixel = 100.0 / size.width();
-  const double x_units =
-      ui::ProgressTextX(metrics.horizontalAdvance(text) * units_per_pixel, !caption_.empty());
-  const int x = static_cast<int>(std::lround(x_units / units_per_pixel));
-  const int y = ui::ProgressTextY(size.height(), metrics.height());
-  p.drawText(x, y + metrics.ascent(), text);
+  if (!text_.isEmpty()) {
+    const QFontMetrics metrics(font());
+    const double width_units = metrics.horizontalAdvance(text_) * units_per_pixel;
+    const double x_units = placement_ == Placement::kCentred
+                               ? 50 - width_units / 2
+                               : ui::ProgressTextX(width_units, has_caption_);
+    const int x = static_cast<int>(std::lround(x_units / units_per_pixel));
+    const int y = ui::ProgressTextY(size.height(), metrics.height());
+    p.drawText(x, y + metrics.ascent(), text_);
+  }
 
-  // The bar: 0..percent in a scale of 100 units across, each pixel becoming
-  // NOT (bar colour XOR what is there).
-  const int bar = static_cast<int>(std::lround(percent_ / units_per_pixel));
+  // The bar: 0..percent, each pixel becoming NOT (bar colour XOR what is there).
+  const int bar = static_cast<int>(std::lround(std::max(percent_, 0.0) / units_per_pixel));
   p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
   p.fillRect(QRect(0, 0, std::min(bar, size.width()), size.height()), bar_colour());
 }
