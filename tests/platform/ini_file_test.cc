@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "platform/text.h"
 #include "support/suite_tree.h"
@@ -171,6 +177,70 @@ TEST_F(IniFileTest, FailedWriteLeavesFileWhole) {
                           std::filesystem::directory_iterator()),
             1)
       << "no temporary file left behind";
+}
+
+// Runs `body` in a child process: true when it ends within `seconds` and returns true.
+bool EndsWithin(int seconds, const std::function<bool()>& body) {
+  pid_t child = fork();
+  if (child == 0) _exit(body() ? 0 : 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(IniFileTest, SpecialFilesReadAsMissingAndAreNotWritten) {
+  std::string fifo = tree_.Host("C:\\fifo.ini");
+  std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string device = tree_.Host("C:\\device.ini");
+  std::filesystem::create_symlink("/dev/zero", device);
+  for (const std::string& path : {fifo, device}) {
+    EXPECT_TRUE(EndsWithin(10, [&] {
+      return ReadProfileString("A", "k", "def", 10, path) == "def" &&
+             !WriteProfileString("A", "k", "v", path);
+    })) << path;
+  }
+}
+
+TEST_F(IniFileTest, AHugeLineIsParsedOnceNotOncePerKey) {
+  std::string keys;
+  for (int i = 0; i < 60; ++i) keys += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  Write("[A]\r\nbig=" + std::string(20 << 20, 'x') + "\r\n[B]\r\n" + keys);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(Read("B", "k" + std::to_string(i)), std::to_string(i));
+  EXPECT_EQ(Read("A", "big", 4), "xxx");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+TEST_F(IniFileTest, ARewriteOfTheSameSizeIsSeenAtOnce) {
+  std::string host = Write("[A]\r\nk=1\r\n");
+  EXPECT_EQ(Read("A", "k"), "1");
+  std::ofstream(host, std::ios::in | std::ios::out | std::ios::binary) << "[A]\r\nk=2\r\n";
+  EXPECT_EQ(Read("A", "k"), "2");
+}
+
+TEST_F(IniFileTest, Utf16FilesAreReadAndStayUtf16) {
+  for (bool big_endian : {false, true}) {
+    const std::string bom = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    auto utf16 = [&](const std::string& text) { return bom + *Utf8ToUtf16(text, big_endian); };
+    std::string host = Write(utf16("[설정]\r\n디비구분=1\r\n상호=\"타르넥사 약국\"\r\n"));
+    EXPECT_EQ(Read("설정", "디비구분"), "1");
+    EXPECT_EQ(Read("설정", "상호"), "타르넥사 약국");
+    ASSERT_TRUE(WriteProfileString("설정", "디비구분", "2", host));
+    ASSERT_TRUE(WriteProfileString("ODBC", "Uid", "관리자😀", host));
+    EXPECT_EQ(tree_.ReadFile(kIni),
+              utf16("[설정]\r\n디비구분=2\r\n상호=\"타르넥사 약국\"\r\n[ODBC]\r\nUid=관리자😀\r\n"))
+        << (big_endian ? "big-endian" : "little-endian");
+    EXPECT_EQ(Read("ODBC", "uid"), "관리자😀");
+  }
 }
 
 }  // namespace
