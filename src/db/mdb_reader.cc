@@ -26,6 +26,8 @@ constexpr char kSource[] = "Access";
 constexpr int kDeletedRow = 0x4000;
 constexpr int kOffsetMask = 0x1fff;
 constexpr size_t kHeaderSize = 0x80;
+constexpr double kFirstDate = -657434;  // 0100-01-01
+constexpr double kLastDate = 2958466;   // 10000-01-01
 
 // Checks what libmdb itself takes on trust: the signature, a known version, and a size that is a
 // whole number of pages, at least the header page and one more.
@@ -509,7 +511,11 @@ Status MdbTableReader::Read(int column, MdbCell* cell) {
     case MDB_DATETIME: {
       double serial;
       std::memcpy(&serial, data, 8);
-      if (!std::isfinite(serial)) return Damaged("a date is not a number");
+      // Access dates run from the year 100 to 9999; anything else is damage (and would overflow
+      // the day count).
+      if (!std::isfinite(serial) || serial < kFirstDate || serial >= kLastDate) {
+        return Damaged("field '" + columns_[column].name + "' holds no valid date");
+      }
       scratch_[column] = DateText(serial);
       break;
     }

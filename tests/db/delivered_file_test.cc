@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -281,6 +282,26 @@ TEST_F(DamagedFileTest, ColumnsThatDoNotFitTheRowAreRefused) {
     SCOPED_TRACE(std::to_string(c.at) + " = " + std::to_string(c.value));
     ExpectRefused(OpenAndScan(Write(bytes)), "DBF심평원약", c.column);
   }
+}
+
+TEST_F(DamagedFileTest, ADateOutsideAccessRangeIsRefused) {
+  // Byte 818947 of the Jet 3 sample, on a data page of Orders, holds 34654.0 (1994-11-16).
+  std::ifstream in(kFixtures + "/real-jet3-northwind.mdb", std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const double kHuge = 2.8e154;  // would overflow the day count
+  std::memcpy(bytes.data() + 818947, &kHuge, sizeof kHuge);
+  std::unique_ptr<Database> db;
+  ASSERT_TRUE(OpenDeliveredFile(Write(bytes), &db).ok());
+  std::unique_ptr<Recordset> tables;
+  ASSERT_TRUE(db->Query("SELECT name FROM sqlite_temp_master WHERE type = 'table'", &tables).ok());
+  Status status;
+  for (; status.ok() && !tables->eof(); tables->MoveNext()) {
+    std::unique_ptr<Recordset> rs;
+    status = db->Query("SELECT * FROM " + db->dialect().Quote(tables->field(0).AsText()), &rs);
+    while (status.ok() && !rs->eof()) status = rs->MoveNext();
+  }
+  EXPECT_NE(status.description().find("holds no valid date"), std::string::npos)
+      << status.ToString();
 }
 
 // Runs `body` in a child process and tells whether it ended within `seconds` with status 0: a call
