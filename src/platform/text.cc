@@ -62,8 +62,10 @@ std::optional<std::string> Convert(const char* to, const char* from, const std::
       ok = false;
       break;
     }
-    // EILSEQ or EINVAL (a truncated sequence at the end): skip one byte.
+    // EILSEQ or EINVAL (a truncated sequence at the end): skip one byte. A failure of the final
+    // flush leaves nothing to skip; counting down past zero would read beyond the input.
     out += "\xEF\xBF\xBD";
+    if (src_left == 0) break;
     ++src;
     --src_left;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -111,6 +111,23 @@ TEST_F(IniFileTest, RandomBytesNeverCrash) {
   }
 }
 
+TEST_F(IniFileTest, InputsFoundByTheFuzzerAreReadSafely) {
+  // The flush at the end of a CP949 conversion failed and the byte count went below zero: iconv
+  // was then asked to read far past the text (AddressSanitizer: negative-size-param).
+  const std::string cp949_flush(
+      "\x3b\x20\xbc\xb3\x3f\x5b\xf2\xf5\xa4\xb7\xa2\xe8\x0a\x4d\x6d\x64"
+      "\x09\x00\x00\x00\x62\x22\x0d\xfe\xd7\x0a\x5b\xbc\xb3\xc1\xa4\x5d"
+      "\x0d\x0a\xb5\xf0\xba\xf1\xad\xb8\x0a\x5b\xbc\xb3\xc1\xa4\x5d\xba"
+      "\xd0\x3d\x33\x0d\x53\x0a\x4f\x44\x42\x0d\x0a\x5b\xbc\x02\x00\x00"
+      "\x00\x00\x00\x00\x00\xb3\xc1\xa4\x5d\x0d\x00\x00\x00\x6d\xf1\xb1"
+      "\x0d\x0a\x53\x43\x3d\x0a\x5b\x2c\x31\x19\x31\x41\x0d\x0a\x3f",
+      95);
+  Write(cp949_flush);
+  EXPECT_TRUE(IsValidUtf8(Read("S", "k")));
+  EXPECT_TRUE(WriteProfileString("S", "k", "v", tree_.Host(kIni)));
+  EXPECT_EQ(Read("S", "k"), "v");
+}
+
 TEST_F(IniFileTest, Cp949FileIsReadAndStaysCp949) {
   std::string head = *Utf8ToCp949("[설정]\r\n디비구분=0\r\n사용자id=관리자\r\n");
   std::string tail = *Utf8ToCp949("[ODBC]\r\nDATABASE=TARN\r\n");
