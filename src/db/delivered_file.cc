@@ -1,12 +1,13 @@
 // The delivered price file: an Access file read live through "mdb" virtual tables, or a SQLite
 // file attached read-only, either way a database of its own in which each table has its own name.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "db/engines.h"
 #include "db/jet_errors.h"
@@ -45,12 +46,32 @@ std::string ReadOnlyUri(const std::string& path) {
   return uri + "?mode=ro";
 }
 
+// Up to `size` bytes from the start of `path`, which must be a regular file (opened without
+// waiting, so that a FIFO put in its place after the check cannot block). The count read, or -1.
+ssize_t ReadRegularFileHead(const std::string& path, char* out, size_t size) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  ssize_t got = -1;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    do got = pread(fd, out, size, 0);
+    while (got < 0 && errno == EINTR);
+  }
+  close(fd);
+  return got;
+}
+
 Status OpenAccess(const std::string& path, SqliteDatabase* database) {
   std::unique_ptr<MdbReader> file;
   Status status = MdbReader::Open(path, &file);
   if (!status.ok()) return status;
   status = RegisterMdbModule(*database);
   for (const std::string& table : file->TableNames()) {
+    if (!status.ok()) break;
+    // Opening the table checks its definition; a damaged one is refused here, with its own error,
+    // rather than at the first query.
+    std::unique_ptr<MdbTableReader> checked;
+    status = file->OpenTable(table, &checked);
     if (!status.ok()) break;
     status = database->Execute("CREATE VIRTUAL TABLE temp." + database->dialect().Quote(table) +
                                " USING mdb(" + Literal(path) + ", " + Literal(table) + ")");
@@ -65,11 +86,12 @@ FileKind DetectFileKind(const std::string& host_path) {
   if (stat(host_path.c_str(), &info) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown;
   }
+  // Only a regular file: a FIFO or a device would block the open or the read, or never end.
   if (!S_ISREG(info.st_mode)) return FileKind::kUnknown;
   char header[20] = {};
-  std::ifstream in(host_path, std::ios::binary);
-  in.read(header, sizeof header);
-  if (in.gcount() < static_cast<std::streamsize>(sizeof header)) return FileKind::kUnknown;
+  if (ReadRegularFileHead(host_path, header, sizeof header) != sizeof header) {
+    return FileKind::kUnknown;
+  }
   if (std::memcmp(header, "SQLite format 3", 16) == 0) return FileKind::kSqlite;
   if (std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
       std::memcmp(header + 4, "Standard ACE DB", 15) == 0) {
@@ -90,6 +112,12 @@ Status OpenDeliveredFile(const std::string& host_path, std::unique_ptr<Database>
   if (kind == FileKind::kAccess) {
     status = OpenAccess(host_path, database.get());
   } else {
+    database->RefuseTextWithNul();
+    // A view runs the query of whoever made the file (an endless recursive one hangs the run):
+    // only its tables are read. Nor may its schema call functions with side effects.
+    sqlite3* handle = database->handle();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // Unqualified names find the attached tables, as the in-memory main database has none.
     status = database->Execute("ATTACH DATABASE ? AS delivered", {ReadOnlyUri(host_path)});
     if (status.ok()) status = database->Execute("SELECT count(*) FROM delivered.sqlite_master");

@@ -1,18 +1,21 @@
 #include "db/mdb_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 
 #include <sqlite3.h>
 
 #include "db/jet_errors.h"
+#include "db/mdb_column_check.h"
 #include "db/utf8.h"
 
 namespace db {
@@ -23,6 +26,8 @@ constexpr char kSource[] = "Access";
 constexpr int kDeletedRow = 0x4000;
 constexpr int kOffsetMask = 0x1fff;
 constexpr size_t kHeaderSize = 0x80;
+constexpr double kFirstDate = -657434;  // 0100-01-01
+constexpr double kLastDate = 2958466;   // 10000-01-01
 
 // Checks what libmdb itself takes on trust: the signature, a known version, and a size that is a
 // whole number of pages, at least the header page and one more.
@@ -37,6 +42,23 @@ bool HeaderLooksSound(const char* bytes, size_t size) {
   if (version > MDB_VER_ACCDB_2019) return false;
   size_t page_size = version == MDB_VER_JET3 ? 2048 : 4096;
   return size >= 2 * page_size && size % page_size == 0;
+}
+
+// Exactly `size` bytes of the regular file `path`. Opened without waiting, so that a FIFO put in
+// its place after the caller's check cannot block; a file of another kind is refused.
+bool ReadRegularFile(const std::string& path, char* out, size_t size) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  for (size_t done = 0; ok && done < size;) {
+    ssize_t got = pread(fd, out + done, size - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    ok = got > 0;
+    if (ok) done += static_cast<size_t>(got);
+  }
+  close(fd);
+  return ok;
 }
 
 int Int16(const unsigned char* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
@@ -195,9 +217,7 @@ Status MdbReader::LoadImage(const std::string& path, Image* out) {
   image->size = static_cast<size_t>(info.st_size);
   image->modified_ns = modified_ns;
   image->bytes = std::make_unique_for_overwrite<char[]>(image->size);
-  std::ifstream in(path, std::ios::binary);
-  in.read(image->bytes.get(), static_cast<std::streamsize>(image->size));
-  if (static_cast<size_t>(in.gcount()) != image->size ||
+  if (!ReadRegularFile(path, image->bytes.get(), image->size) ||
       !HeaderLooksSound(image->bytes.get(), image->size)) {
     return NotADatabaseError(path, kSource);
   }
@@ -215,6 +235,17 @@ Status MdbReader::Open(const std::string& path, std::unique_ptr<MdbReader>* out)
   Status status = LoadImage(path, &image);
   if (!status.ok()) return status;
   return OpenImage(path, std::move(image), out);
+}
+
+Status MdbReader::OpenBytes(const std::string& name, const std::string& bytes,
+                            std::unique_ptr<MdbReader>* out) {
+  out->reset();
+  if (!HeaderLooksSound(bytes.data(), bytes.size())) return NotADatabaseError(name, kSource);
+  auto image = std::make_shared<FileImage>();
+  image->size = bytes.size();
+  image->bytes = std::make_unique_for_overwrite<char[]>(image->size);
+  std::memcpy(image->bytes.get(), bytes.data(), bytes.size());
+  return OpenImage(name, std::move(image), out);
 }
 
 Status MdbReader::OpenAnother(std::unique_ptr<MdbReader>* out) const {
@@ -252,6 +283,16 @@ std::vector<std::string> MdbReader::TableNames() const {
   return names;
 }
 
+// The count of columns ever made in a table (deleted ones included), from the first page of its
+// definition, where libmdb reads the other counts but does not keep this one.
+unsigned MdbReader::MaxColumns(const MdbCatalogEntry& entry) const {
+  const MdbFormatConstants& fmt = *mdb_->fmt;
+  size_t at = entry.table_pg * static_cast<size_t>(fmt.pg_size) + fmt.tab_num_cols_offset - 4;
+  if (at + 2 > image_->size) return 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(image_->bytes.get()) + at;
+  return bytes[0] | bytes[1] << 8;
+}
+
 Status MdbReader::OpenTable(const std::string& name, std::unique_ptr<MdbTableReader>* out) {
   out->reset();
   MdbCatalogEntry* found = nullptr;
@@ -268,6 +309,11 @@ Status MdbReader::OpenTable(const std::string& name, std::unique_ptr<MdbTableRea
   if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS) {
     mdb_free_tabledef(table);
     return NotADatabaseError(path_, kSource);
+  }
+  Status status = CheckColumnLayout(*table, MaxColumns(*found), path_);
+  if (!status.ok()) {
+    mdb_free_tabledef(table);
+    return status;
   }
   out->reset(new MdbTableReader(this, table, found->object_name));
   return Status::Ok();
@@ -349,9 +395,32 @@ bool MdbTableReader::Next(Status* status) {
       int column = fields_[i].colnum;
       if (column >= 0 && column < static_cast<int>(columns_.size())) field_of_column_[column] = i;
     }
+    if (std::string misfit = FixedFieldOutsideRow(start, size, count); !misfit.empty()) {
+      *status = Damaged("field '" + misfit + "' lies outside the fixed part of the row");
+      at_end_ = true;
+      return false;
+    }
     ++row_number_;
     return true;
   }
+}
+
+// The fixed part of a row ends where its first variable field begins, and before the null mask at
+// the row's end. libmdb places each fixed field by the definition's offset alone; a field that
+// reaches past that end reads the bytes of other fields. Returns its column name, or "".
+std::string MdbTableReader::FixedFieldOutsideRow(int row_start, size_t row_size,
+                                                 int field_count) const {
+  int limit = row_start + static_cast<int>(row_size) - (field_count + 7) / 8;
+  for (int i = 0; i < field_count; ++i) {
+    if (!fields_[i].is_fixed && fields_[i].value) limit = std::min(limit, fields_[i].start);
+  }
+  for (int i = 0; i < field_count; ++i) {
+    const MdbField& field = fields_[i];
+    if (field.is_fixed && field.value && field.start + field.siz > limit) {
+      return columns_[field.colnum].name;
+    }
+  }
+  return "";
 }
 
 void MdbTableReader::DecodeText(const unsigned char* data, size_t size, std::string* out) const {
@@ -442,7 +511,11 @@ Status MdbTableReader::Read(int column, MdbCell* cell) {
     case MDB_DATETIME: {
       double serial;
       std::memcpy(&serial, data, 8);
-      if (!std::isfinite(serial)) return Damaged("a date is not a number");
+      // Access dates run from the year 100 to 9999; anything else is damage (and would overflow
+      // the day count).
+      if (!std::isfinite(serial) || serial < kFirstDate || serial >= kLastDate) {
+        return Damaged("field '" + columns_[column].name + "' holds no valid date");
+      }
       scratch_[column] = DateText(serial);
       break;
     }
@@ -467,6 +540,10 @@ Status MdbTableReader::Read(int column, MdbCell* cell) {
       }
       break;
     }
+  }
+  if (scratch_[column].find('\0') != std::string::npos) {
+    // Cut at the NUL by every C string on its way, the text would silently become another.
+    return Damaged("field '" + columns_[column].name + "' holds a NUL character");
   }
   cell->kind = MdbCell::kText;
   cell->text = scratch_[column];

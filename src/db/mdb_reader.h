@@ -41,6 +41,9 @@ class MdbTableReader;
 class MdbReader {
  public:
   static Status Open(const std::string& path, std::unique_ptr<MdbReader>* out);
+  // An image already in memory, checked as a file is; `name` stands for it in error texts.
+  static Status OpenBytes(const std::string& name, const std::string& bytes,
+                          std::unique_ptr<MdbReader>* out);
   // A second handle on the same image, for a scan that runs beside this one's.
   Status OpenAnother(std::unique_ptr<MdbReader>* out) const;
   ~MdbReader();
@@ -60,6 +63,7 @@ class MdbReader {
   static Status LoadImage(const std::string& path, Image* out);
   static Status OpenImage(const std::string& path, Image image, std::unique_ptr<MdbReader>* out);
   MdbReader(std::string path, Image image, MdbHandle* mdb, bool jet3);
+  unsigned MaxColumns(const MdbCatalogEntry& entry) const;
 
   std::string path_;
   Image image_;  // the whole file; libmdb reads from it and must not outlive it
@@ -94,6 +98,7 @@ class MdbTableReader {
   MdbTableReader(MdbReader* file, MdbTableDef* table, std::string name);
   bool NextPage();
   Status Damaged(const std::string& what) const;
+  std::string FixedFieldOutsideRow(int row_start, size_t row_size, int field_count) const;
   void DecodeText(const unsigned char* data, size_t size, std::string* out) const;
 
   MdbReader* file_;

@@ -74,12 +74,29 @@ class SqliteRecordset : public Recordset {
   Status Step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
+      ++row_number_;
       for (size_t i = 0; i < values_.size(); ++i) LoadColumn(stmt_, i, &values_[i]);
-      return Status::Ok();
+      return database_->refuses_text_with_nul() ? CheckNoNul() : Status::Ok();
     }
     eof_ = true;
     for (auto& value : values_) value = Value();
     return rc == SQLITE_DONE ? Status::Ok() : database_->Error(rc);
+  }
+
+  Status CheckNoNul() {
+    for (size_t i = 0; i < values_.size(); ++i) {
+      const std::string* text = values_[i].if_text();
+      if (!text || text->find('\0') == std::string::npos) continue;
+      const char* table = sqlite3_column_table_name(stmt_, static_cast<int>(i));
+      eof_ = true;
+      for (auto& value : values_) value = Value();
+      return Status::Error(Status::kNotADatabase,
+                           kNotADatabaseText + database_->path() + "': column '" + names_[i] +
+                               "' of table '" + (table ? table : "") + "', row " +
+                               std::to_string(row_number_) + " holds a NUL character.",
+                           kSource);
+    }
+    return Status::Ok();
   }
 
   bool eof() const override { return eof_; }
@@ -95,6 +112,7 @@ class SqliteRecordset : public Recordset {
   std::vector<std::string> names_;
   std::vector<Value> values_;
   bool eof_ = false;
+  int64_t row_number_ = 0;
 };
 
 class SqliteStatement : public Statement {

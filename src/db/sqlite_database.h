@@ -28,6 +28,12 @@ class SqliteDatabase : public Database {
   bool in_transaction() const override { return depth_ > 0; }
 
   sqlite3* handle() const { return handle_; }
+  // From now on a row whose text holds a NUL character fails to load (Status::kNotADatabase,
+  // naming the table, the column and the row), for a file made elsewhere: text with a NUL is cut
+  // at the NUL by C strings, SQL functions and other engines, so "88\0..." would become "88".
+  void RefuseTextWithNul() { refuse_text_with_nul_ = true; }
+  bool refuses_text_with_nul() const { return refuse_text_with_nul_; }
+  const std::string& path() const { return path_; }
   // Turns a SQLite result code into a Status (the one place that does).
   Status Error(int rc) const;
 
@@ -35,6 +41,7 @@ class SqliteDatabase : public Database {
   sqlite3* handle_;
   std::string path_;
   int depth_ = 0;  // nesting of Begin(); inner levels are savepoints
+  bool refuse_text_with_nul_ = false;
 };
 
 // An empty in-memory database that may ATTACH files by URI; `name` stands for it in error texts.

@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <vector>
 
 namespace platform {
 
@@ -67,7 +70,78 @@ std::string FolderOf(const std::filesystem::path& file) {
   return folder.empty() ? "/" : folder;
 }
 
+// Writes all of `size` bytes; 0 or an errno value.
+int WriteAll(int fd, const char* data, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    ssize_t put = write(fd, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+// Copies exactly `size` bytes from `in` to `out`; a source that ends sooner is an error (EIO).
+int CopyBytes(int in, int out, off_t size) {
+  std::vector<char> buffer(1 << 16);
+  for (off_t left = size; left > 0;) {
+    std::size_t want = static_cast<std::size_t>(std::min<off_t>(left, buffer.size()));
+    ssize_t got = read(in, buffer.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return EIO;  // shrank while being copied
+    if (int error = WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) return error;
+    left -= got;
+  }
+  return 0;
+}
+
+// "dir/name~XXXXXX.ext" for "dir/name.ext"; `suffix` gets the length of ".ext".
+std::string TemporaryBeside(const std::string& to, int* suffix) {
+  std::size_t slash = to.find_last_of('/');
+  std::size_t dot = to.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = to.size();
+  *suffix = static_cast<int>(to.size() - dot);
+  return to.substr(0, dot) + "~XXXXXX" + to.substr(dot);
+}
+
 }  // namespace
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return ENOENT;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  if (unlink(from.c_str()) != 0) return errno;
+  return 0;
+}
+
+int CopyFileNoReplace(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return ENOENT;
+  // Not blocking: opening a FIFO for reading would wait for a writer.
+  int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return errno;
+  struct stat st {};
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return EINVAL;
+  }
+  int suffix = 0;
+  std::string temp = TemporaryBeside(to, &suffix);
+  int out = mkstemps(temp.data(), suffix);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  int error = CopyBytes(in, out, st.st_size);
+  close(in);
+  if (error == 0 && fsync(out) != 0) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  if (error == 0) error = RenameNoReplace(temp, to);
+  if (error != 0) unlink(temp.c_str());
+  return error;
+}
 
 bool FileExists(const std::string& host_path) {
   // Non-blocking, so that a named pipe does not hang the test.

@@ -14,6 +14,18 @@ bool FileExists(const std::string& host_path);
 // or unreadable folder gives an empty list.
 std::vector<std::string> ListFiles(const std::string& host_folder, const std::string& pattern);
 
+// Copies the regular file `from` to the new file `to` (which must not exist) through a synced
+// temporary file beside `to`, named after it with "~XXXXXX" before its extension, so that `to`
+// either does not exist or is complete. Copies the size `from` had when opened and no more (a file
+// that grows, or a /proc file, cannot make the copy endless); a FIFO, a device or a folder is
+// refused with EINVAL without being read or waited for. Returns 0 or an errno value; on any
+// failure the temporary file is gone and `to` was not made.
+int CopyFileNoReplace(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` without replacing an existing `to` (a hard link and an unlink where the
+// file system cannot rename that way). Returns 0 or an errno value.
+int RenameNoReplace(const std::string& from, const std::string& to);
+
 // The program folder: the folder of the executable as invoked (argv0 made absolute, symlinks not
 // resolved), else the folder of /proc/self/exe. Host path, no trailing "/".
 std::string ProgramFolder(const char* argv0);

@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/text.h"
@@ -23,21 +29,29 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, end - begin + 1);
 }
 
-// Whole file into `bytes`. False when it is missing, a folder or unreadable.
+// A settings file is a few kilobytes; this bounds what a broken or hostile one can make the reader
+// allocate. A larger file reads as unreadable.
+constexpr off_t kMaxFileBytes = 64 << 20;
+
+// Whole file into `bytes`. False when it is missing, not a regular file (a FIFO or a device would
+// block or never end), larger than the bound, or unreadable.
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Not blocking, should a FIFO take the file's place after the check.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
     close(fd);
     return false;
   }
   bytes->clear();
+  bytes->reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   while (true) {
     ssize_t n = read(fd, buffer, sizeof(buffer));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    if (n < 0 || bytes->size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
       close(fd);
       return false;
     }
@@ -77,18 +91,32 @@ void ParseLineText(const std::string& text, Line* line) {
   line->value = Trim(t.substr(eq + 1));
 }
 
-// A profile file split into lines, with its encoding and line-end style.
+enum class Encoding { kUtf8, kCp949, kUtf16Le, kUtf16Be };
+
+// A profile file split into lines, with its encoding and line-end style. `bytes` is the file as
+// it stands, except that a UTF-16 file is held as UTF-8 (without its byte-order mark) and turned
+// back on writing, so that lines are found and spliced the same way in every encoding.
 struct IniDocument {
   std::string bytes;
-  bool utf8 = true;
+  Encoding encoding = Encoding::kUtf8;
+  bool utf8 = true;  // `bytes` is UTF-8 (every encoding but CP949)
   std::string eol = "\r\n";
   std::vector<Line> lines;
 };
 
-IniDocument Parse(std::string bytes) {
+IniDocument Parse(const std::string& file) {
   IniDocument doc;
-  doc.bytes = std::move(bytes);
-  doc.utf8 = IsValidUtf8(doc.bytes);
+  if (file.rfind("\xFF\xFE", 0) == 0 || file.rfind("\xFE\xFF", 0) == 0) {
+    // Windows writes Unicode profile files as UTF-16 with a byte-order mark.
+    bool big_endian = file[0] == '\xFE';
+    doc.encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+    doc.bytes = Utf16ToUtf8(file.substr(2), big_endian);
+    doc.utf8 = true;
+  } else {
+    doc.bytes = file;
+    doc.utf8 = IsValidUtf8(doc.bytes);
+    doc.encoding = doc.utf8 ? Encoding::kUtf8 : Encoding::kCp949;
+  }
   std::size_t first_lf = doc.bytes.find('\n');
   if (first_lf != std::string::npos && (first_lf == 0 || doc.bytes[first_lf - 1] != '\r')) {
     doc.eol = "\n";
@@ -203,16 +231,91 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
+// Files are parsed once while they stay unchanged: the program reads dozens of keys, and parsing
+// the whole file for each made a file with a 20 MB line take over a minute. A file is taken as
+// unchanged when its identity (device, inode, size, modification and change times) is the same;
+// while its modification time lies within two seconds of when it was read, its time stamp may not
+// yet tell a quick rewrite of the same size (file systems keep coarse times), so its bytes are read
+// again and compared.
+class DocumentCache {
+ public:
+  // The parsed file, or null when it cannot be read.
+  std::shared_ptr<const IniDocument> Load(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(path);
+    if (it != entries_.end() && it->second.identity == Identity(st) && !it->second.racy) {
+      return it->second.document;
+    }
+    std::string file;
+    if (!ReadWholeFile(path, &file)) return nullptr;
+    if (it != entries_.end() && it->second.file == file) {
+      Remember(&it->second, st);
+      return it->second.document;
+    }
+    if (it == entries_.end()) {
+      if (entries_.size() >= kMaxEntries) entries_.erase(entries_.begin());
+      it = entries_.emplace(path, Entry()).first;
+    }
+    it->second.document = std::make_shared<const IniDocument>(Parse(file));
+    it->second.file = std::move(file);
+    Remember(&it->second, st);
+    return it->second.document;
+  }
+
+  void Forget(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.erase(path);
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 8;
+  using FileIdentity = std::array<int64_t, 7>;
+  struct Entry {
+    FileIdentity identity{};
+    bool racy = true;
+    std::string file;
+    std::shared_ptr<const IniDocument> document;
+  };
+
+  static int64_t Nanoseconds(const timespec& t) {
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+  }
+  static FileIdentity Identity(const struct stat& st) {
+    return {static_cast<int64_t>(st.st_dev),
+            static_cast<int64_t>(st.st_ino),
+            static_cast<int64_t>(st.st_size),
+            Nanoseconds(st.st_mtim),
+            Nanoseconds(st.st_ctim),
+            static_cast<int64_t>(st.st_mode),
+            0};
+  }
+  static void Remember(Entry* entry, const struct stat& st) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    entry->identity = Identity(st);
+    int64_t newest = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+    entry->racy = Nanoseconds(now) - newest < 2000000000;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+DocumentCache& Documents() {
+  static DocumentCache cache;
+  return cache;
+}
+
 }  // namespace
 
 std::string ReadProfileString(const std::string& section, const std::string& key,
                               const std::string& default_value, std::size_t buffer_size,
                               const std::string& host_path) {
-  std::string bytes;
-  if (ReadWholeFile(host_path, &bytes)) {
-    IniDocument doc = Parse(std::move(bytes));
-    KeyPlace place = Find(doc, section, key);
-    if (place.key_line >= 0) return Cut(StripQuotes(doc.lines[place.key_line].value), buffer_size);
+  if (std::shared_ptr<const IniDocument> doc = Documents().Load(host_path)) {
+    KeyPlace place = Find(*doc, section, key);
+    if (place.key_line >= 0) return Cut(StripQuotes(doc->lines[place.key_line].value), buffer_size);
   }
   // Windows drops the trailing blanks of the default.
   std::string def = default_value;
@@ -228,13 +331,13 @@ bool WriteProfileString(const std::string& section, const std::string& key,
     return false;
   }
   const std::string path = WriteTarget(host_path);
-  std::string bytes;
-  if (!ReadWholeFile(path, &bytes)) {
+  std::shared_ptr<const IniDocument> loaded = Documents().Load(path);
+  if (!loaded) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) return false;  // there, but unreadable or a folder
-    bytes.clear();
+    if (stat(path.c_str(), &st) == 0) return false;  // there, but unreadable or not a file
+    loaded = std::make_shared<const IniDocument>(Parse(""));
   }
-  IniDocument doc = Parse(std::move(bytes));
+  const IniDocument& doc = *loaded;
   KeyPlace place = Find(doc, section, key);
 
   auto encode = [&](const std::string& text) -> std::optional<std::string> {
@@ -265,6 +368,14 @@ bool WriteProfileString(const std::string& section, const std::string& key,
     if (!updated.empty() && updated.back() != '\n') updated += doc.eol;
     updated += *encoded + doc.eol;
   }
+  if (doc.encoding == Encoding::kUtf16Le || doc.encoding == Encoding::kUtf16Be) {
+    bool big_endian = doc.encoding == Encoding::kUtf16Be;
+    std::optional<std::string> wide = Utf8ToUtf16(updated, big_endian);
+    if (!wide) return false;
+    updated = (big_endian ? "\xFE\xFF" : "\xFF\xFE") + *wide;
+  }
+  Documents().Forget(path);
+  Documents().Forget(host_path);
   return ReplaceFile(path, updated);
 }
 

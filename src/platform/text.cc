@@ -62,8 +62,10 @@ std::optional<std::string> Convert(const char* to, const char* from, const std::
       ok = false;
       break;
     }
-    // EILSEQ or EINVAL (a truncated sequence at the end): skip one byte.
+    // EILSEQ or EINVAL (a truncated sequence at the end): skip one byte. A failure of the final
+    // flush leaves nothing to skip; counting down past zero would read beyond the input.
     out += "\xEF\xBF\xBD";
+    if (src_left == 0) break;
     ++src;
     --src_left;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -91,6 +93,78 @@ std::string Cp949ToUtf8(const std::string& bytes) {
 std::optional<std::string> Utf8ToCp949(const std::string& text) {
   if (!IsValidUtf8(text)) return std::nullopt;
   return Convert("CP949", "UTF-8", text, false);
+}
+
+namespace {
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | c >> 6));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | c >> 12));
+    out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | c >> 18));
+    out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+void AppendUnit(char16_t unit, bool big_endian, std::string* out) {
+  char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+  out->push_back(big_endian ? high : low);
+  out->push_back(big_endian ? low : high);
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(const std::string& bytes, bool big_endian) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  auto unit = [&](std::size_t i) -> char32_t {
+    auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return big_endian ? (a << 8 | b) : (b << 8 | a);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(c, &out);
+  }
+  if (i < bytes.size()) AppendUtf8(0xFFFD, &out);
+  return out;
+}
+
+std::optional<std::string> Utf8ToUtf16(const std::string& text, bool big_endian) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = Utf8SequenceLength(text, i);
+    if (n == 0) return std::nullopt;
+    char32_t c = n == 1 ? static_cast<unsigned char>(text[i])
+                        : static_cast<unsigned char>(text[i]) & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k)
+      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (c >= 0x10000) {
+      AppendUnit(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), big_endian, &out);
+      AppendUnit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)), big_endian, &out);
+    } else {
+      AppendUnit(static_cast<char16_t>(c), big_endian, &out);
+    }
+    i += n;
+  }
+  return out;
 }
 
 std::string AsciiLower(const std::string& text) {

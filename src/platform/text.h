@@ -19,6 +19,13 @@ std::string Cp949ToUtf8(const std::string& bytes);
 // UTF-8 to CP949; nothing when a character has no CP949 form or the input is not valid UTF-8.
 std::optional<std::string> Utf8ToCp949(const std::string& text);
 
+// UTF-16 (little- or big-endian, no byte-order mark) to UTF-8. An unpaired surrogate or a final
+// odd byte becomes U+FFFD, so any input converts.
+std::string Utf16ToUtf8(const std::string& bytes, bool big_endian);
+
+// UTF-8 to UTF-16 (no byte-order mark); nothing when the input is not valid UTF-8.
+std::optional<std::string> Utf8ToUtf16(const std::string& text, bool big_endian);
+
 // Lower case of ASCII letters only; every other byte (Hangul included) is kept.
 std::string AsciiLower(const std::string& text);
 

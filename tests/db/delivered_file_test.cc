@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "db/engines.h"
 
@@ -221,6 +229,174 @@ TEST_F(DamagedFileTest, TruncatedOrCorruptFilesFailCleanly) {
       bytes[4096 + random() % (bytes.size() - 4096)] = static_cast<char>(random());
     }
     OpenAndScan(Write(bytes));
+  }
+}
+
+// A definition whose one changed byte makes a column unreadable: the table must be refused with
+// the table and the column named, never read as empty text or 0.0.
+void ExpectRefused(const Status& status, const std::string& table, const std::string& column) {
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.description().find("'" + table + "'"), std::string::npos) << status.ToString();
+  EXPECT_NE(status.description().find("'" + column + "'"), std::string::npos) << status.ToString();
+}
+
+class DamagedDefinitionFixtureTest : public DamagedFileTest,
+                                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedDefinitionFixtureTest, IsRefusedNamingTableAndColumn) {
+  std::string base = kFixtures + "/" + GetParam();
+  std::string table, column;
+  std::ifstream contents(base + ".contents.txt");
+  for (std::string line; std::getline(contents, line);) {
+    std::istringstream words(line);
+    std::string keyword;
+    if (words >> keyword && keyword == "damaged") words >> table >> column;
+  }
+  ASSERT_FALSE(column.empty()) << "the contents name the damaged column";
+  Status status = OpenAndScan(base + ".MDB");
+  ExpectRefused(status, table, column);
+  EXPECT_EQ(status.number(), Status::kNotADatabase) << status.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedDefinitionFixtureTest,
+                         ::testing::Values("price-badtype", "price-badlayout"));
+
+TEST_F(DamagedFileTest, ColumnsThatDoNotFitTheRowAreRefused) {
+  // Descriptors of DBF심평원약 in price-small.MDB (page 24, 25 bytes each): type at +0, column
+  // number at +5, variable slot at +7, flags at +15, fixed offset at +21, size at +23.
+  constexpr size_t k정리명 = 98917, k청구규격 = 98942;
+  const struct {
+    size_t at;
+    unsigned char value;
+    const char* column;
+  } cases[] = {
+      {k청구규격 + 21, 0x9e, "청구규격"},  // offset 158: past the 38 fixed bytes of every row
+      {k청구규격 + 21, 0x1d, "청구규격"},  // offset 29: overlaps 차액제외 (28-29)
+      {k청구규격 + 23, 0x04, "청구규격"},  // a DOUBLE of 4 bytes
+      {k정리명 + 7, 0x0f, "정리명"},       // the variable slot of 표준코드
+      {k정리명 + 7, 0x40, "정리명"},       // slot 64 of 17
+  };
+  for (const auto& c : cases) {
+    std::string bytes = original_;
+    bytes[c.at] = static_cast<char>(c.value);
+    SCOPED_TRACE(std::to_string(c.at) + " = " + std::to_string(c.value));
+    ExpectRefused(OpenAndScan(Write(bytes)), "DBF심평원약", c.column);
+  }
+}
+
+TEST_F(DamagedFileTest, ADateOutsideAccessRangeIsRefused) {
+  // Byte 818947 of the Jet 3 sample, on a data page of Orders, holds 34654.0 (1994-11-16).
+  std::ifstream in(kFixtures + "/real-jet3-northwind.mdb", std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const double kHuge = 2.8e154;  // would overflow the day count
+  std::memcpy(bytes.data() + 818947, &kHuge, sizeof kHuge);
+  std::unique_ptr<Database> db;
+  ASSERT_TRUE(OpenDeliveredFile(Write(bytes), &db).ok());
+  std::unique_ptr<Recordset> tables;
+  ASSERT_TRUE(db->Query("SELECT name FROM sqlite_temp_master WHERE type = 'table'", &tables).ok());
+  Status status;
+  for (; status.ok() && !tables->eof(); tables->MoveNext()) {
+    std::unique_ptr<Recordset> rs;
+    status = db->Query("SELECT * FROM " + db->dialect().Quote(tables->field(0).AsText()), &rs);
+    while (status.ok() && !rs->eof()) status = rs->MoveNext();
+  }
+  EXPECT_NE(status.description().find("holds no valid date"), std::string::npos)
+      << status.ToString();
+}
+
+// Runs `body` in a child process and tells whether it ended within `seconds` with status 0: a call
+// that hangs cannot take the test run with it.
+bool EndsWithin(int seconds, const std::function<bool()>& body) {
+  pid_t child = fork();
+  if (child == 0) _exit(body() ? 0 : 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class HostileDeliveredFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tx_hostile_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string SqliteFile(const std::string& sql) {
+    std::string path = (dir_ / ("f" + std::to_string(++count_) + ".MDB")).string();
+    std::unique_ptr<Database> writer;
+    EXPECT_TRUE(OpenSqlite(path, true, &writer).ok());
+    Status status = writer->Execute(sql);
+    EXPECT_TRUE(status.ok()) << status.ToString();
+    return path;
+  }
+
+  fs::path dir_;
+  int count_ = 0;
+};
+
+TEST_F(HostileDeliveredFileTest, OnlyRegularFilesAreOpened) {
+  std::string fifo = (dir_ / "심평원약.MDB").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string device = (dir_ / "device.MDB").string();
+  fs::create_symlink("/dev/zero", device);
+  for (const std::string& path : {fifo, device}) {
+    EXPECT_TRUE(EndsWithin(10, [&] {
+      std::unique_ptr<Database> db;
+      return DetectFileKind(path) == FileKind::kUnknown &&
+             OpenDeliveredFile(path, &db).number() == Status::kNotADatabase;
+    })) << path;
+  }
+}
+
+TEST_F(HostileDeliveredFileTest, ViewsAreNeverRun) {
+  std::string path = SqliteFile(
+      "CREATE VIEW \"DBF심평원약\" AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+      "SELECT n + 1 FROM r) SELECT n AS \"코드\" FROM r");
+  EXPECT_TRUE(EndsWithin(10, [&] {
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Recordset> rs;
+    return !OpenDeliveredFile(path, &db).ok() ||
+           !db->Query("SELECT count(*) FROM \"DBF심평원약\"", &rs).ok();
+  }));
+}
+
+TEST_F(HostileDeliveredFileTest, TextWithANulIsRefusedNotCut) {
+  const struct {
+    const char* value;  // SQL for the stored value
+    bool refused;
+  } cases[] = {
+      {"CAST(x'383800383036' AS TEXT)", true},  // "88", NUL, "806"
+      {"CAST(x'00' AS TEXT)", true},
+      {"x'383800'", true},  // a blob read as text
+      {"'8806419000108'", false},
+  };
+  for (const auto& c : cases) {
+    std::string path = SqliteFile(
+        "CREATE TABLE \"DBF심평원약\" (\"코드\" TEXT, \"표준코드\" TEXT);"
+        "INSERT INTO \"DBF심평원약\" VALUES ('641900010', '8806419000108');"
+        "INSERT INTO \"DBF심평원약\" VALUES ('641900020', " +
+        std::string(c.value) + ")");
+    std::unique_ptr<Database> db;
+    ASSERT_TRUE(OpenDeliveredFile(path, &db).ok());
+    std::unique_ptr<Recordset> rs;
+    Status status = db->Query("SELECT * FROM \"DBF심평원약\"", &rs);
+    while (status.ok() && !rs->eof()) status = rs->MoveNext();
+    EXPECT_EQ(status.ok(), !c.refused) << c.value << ": " << status.ToString();
+    if (c.refused) {
+      EXPECT_EQ(status.number(), Status::kNotADatabase);
+      EXPECT_NE(status.description().find("column '표준코드' of table 'DBF심평원약', row 2"),
+                std::string::npos)
+          << status.description();
+    }
   }
 }
 

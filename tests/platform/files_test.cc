@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/suite_tree.h"
 
@@ -38,6 +44,60 @@ TEST(FilesTest, FileExistsOnlyForReadableFiles) {
   EXPECT_TRUE(FileExists(tree.Host("C:\\a.MDB")));
   EXPECT_FALSE(FileExists(tree.Host("C:\\b.MDB")));
   EXPECT_FALSE(FileExists(tree.root()));
+}
+
+// The copy's errno, from a child process killed when it takes longer than 10 s; -1 then.
+int CopyInChild(const std::string& from, const std::string& to) {
+  pid_t child = fork();
+  if (child == 0) _exit(CopyFileNoReplace(from, to));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FilesTest, CopyTakesOnlyARegularFileAndLeavesNothingOnFailure) {
+  testing_support::SuiteTree tree;
+  const std::string from = tree.root() + "/from", to = tree.root() + "/to";
+  std::filesystem::create_directories(from);
+  std::filesystem::create_directories(to);
+  const std::string content(200000, 'x');
+  std::ofstream(from + "/심평원약.MDB") << content;
+  std::ofstream(to + "/있음.MDB") << "old";
+  ASSERT_EQ(mkfifo((from + "/fifo.MDB").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", from + "/zero.MDB");
+  const struct {
+    const char* source;
+    const char* target;
+    int error;
+  } cases[] = {
+      {"fifo.MDB", "a.MDB", EINVAL},  // would wait for a writer
+      {"zero.MDB", "b.MDB", EINVAL},  // a device: would never end
+      {"", "c.MDB", EINVAL},          // a folder
+      {"missing.MDB", "d.MDB", ENOENT},
+      {"심평원약.MDB", "있음.MDB", EEXIST},
+      {"심평원약.MDB", "심평원약.MDB", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CopyInChild(from + "/" + c.source, to + "/" + c.target), c.error) << c.source;
+  }
+  std::ifstream copied(to + "/심평원약.MDB");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), content);
+  EXPECT_EQ(ListFiles(to, "*"), (Names{"심평원약.MDB", "있음.MDB"})) << "no temporary file left";
+}
+
+TEST(FilesTest, CopyStopsAtTheSizeFoundWhenItStarted) {
+  testing_support::SuiteTree tree;
+  // A /proc file is regular, reports size 0 and still reads: the copy takes the size found.
+  ASSERT_EQ(CopyFileNoReplace("/proc/self/status", tree.root() + "/status.txt"), 0);
+  EXPECT_EQ(std::filesystem::file_size(tree.root() + "/status.txt"), 0u);
 }
 
 TEST(FilesTest, ProgramFolderKeepsTheInvokedPath) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "platform/text.h"
 #include "support/suite_tree.h"
@@ -105,6 +111,23 @@ TEST_F(IniFileTest, RandomBytesNeverCrash) {
   }
 }
 
+TEST_F(IniFileTest, InputsFoundByTheFuzzerAreReadSafely) {
+  // The flush at the end of a CP949 conversion failed and the byte count went below zero: iconv
+  // was then asked to read far past the text (AddressSanitizer: negative-size-param).
+  const std::string cp949_flush(
+      "\x3b\x20\xbc\xb3\x3f\x5b\xf2\xf5\xa4\xb7\xa2\xe8\x0a\x4d\x6d\x64"
+      "\x09\x00\x00\x00\x62\x22\x0d\xfe\xd7\x0a\x5b\xbc\xb3\xc1\xa4\x5d"
+      "\x0d\x0a\xb5\xf0\xba\xf1\xad\xb8\x0a\x5b\xbc\xb3\xc1\xa4\x5d\xba"
+      "\xd0\x3d\x33\x0d\x53\x0a\x4f\x44\x42\x0d\x0a\x5b\xbc\x02\x00\x00"
+      "\x00\x00\x00\x00\x00\xb3\xc1\xa4\x5d\x0d\x00\x00\x00\x6d\xf1\xb1"
+      "\x0d\x0a\x53\x43\x3d\x0a\x5b\x2c\x31\x19\x31\x41\x0d\x0a\x3f",
+      95);
+  Write(cp949_flush);
+  EXPECT_TRUE(IsValidUtf8(Read("S", "k")));
+  EXPECT_TRUE(WriteProfileString("S", "k", "v", tree_.Host(kIni)));
+  EXPECT_EQ(Read("S", "k"), "v");
+}
+
 TEST_F(IniFileTest, Cp949FileIsReadAndStaysCp949) {
   std::string head = *Utf8ToCp949("[설정]\r\n디비구분=0\r\n사용자id=관리자\r\n");
   std::string tail = *Utf8ToCp949("[ODBC]\r\nDATABASE=TARN\r\n");
@@ -171,6 +194,70 @@ TEST_F(IniFileTest, FailedWriteLeavesFileWhole) {
                           std::filesystem::directory_iterator()),
             1)
       << "no temporary file left behind";
+}
+
+// Runs `body` in a child process: true when it ends within `seconds` and returns true.
+bool EndsWithin(int seconds, const std::function<bool()>& body) {
+  pid_t child = fork();
+  if (child == 0) _exit(body() ? 0 : 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(IniFileTest, SpecialFilesReadAsMissingAndAreNotWritten) {
+  std::string fifo = tree_.Host("C:\\fifo.ini");
+  std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string device = tree_.Host("C:\\device.ini");
+  std::filesystem::create_symlink("/dev/zero", device);
+  for (const std::string& path : {fifo, device}) {
+    EXPECT_TRUE(EndsWithin(10, [&] {
+      return ReadProfileString("A", "k", "def", 10, path) == "def" &&
+             !WriteProfileString("A", "k", "v", path);
+    })) << path;
+  }
+}
+
+TEST_F(IniFileTest, AHugeLineIsParsedOnceNotOncePerKey) {
+  std::string keys;
+  for (int i = 0; i < 60; ++i) keys += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  Write("[A]\r\nbig=" + std::string(20 << 20, 'x') + "\r\n[B]\r\n" + keys);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(Read("B", "k" + std::to_string(i)), std::to_string(i));
+  EXPECT_EQ(Read("A", "big", 4), "xxx");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+TEST_F(IniFileTest, ARewriteOfTheSameSizeIsSeenAtOnce) {
+  std::string host = Write("[A]\r\nk=1\r\n");
+  EXPECT_EQ(Read("A", "k"), "1");
+  std::ofstream(host, std::ios::in | std::ios::out | std::ios::binary) << "[A]\r\nk=2\r\n";
+  EXPECT_EQ(Read("A", "k"), "2");
+}
+
+TEST_F(IniFileTest, Utf16FilesAreReadAndStayUtf16) {
+  for (bool big_endian : {false, true}) {
+    const std::string bom = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    auto utf16 = [&](const std::string& text) { return bom + *Utf8ToUtf16(text, big_endian); };
+    std::string host = Write(utf16("[설정]\r\n디비구분=1\r\n상호=\"타르넥사 약국\"\r\n"));
+    EXPECT_EQ(Read("설정", "디비구분"), "1");
+    EXPECT_EQ(Read("설정", "상호"), "타르넥사 약국");
+    ASSERT_TRUE(WriteProfileString("설정", "디비구분", "2", host));
+    ASSERT_TRUE(WriteProfileString("ODBC", "Uid", "관리자😀", host));
+    EXPECT_EQ(tree_.ReadFile(kIni),
+              utf16("[설정]\r\n디비구분=2\r\n상호=\"타르넥사 약국\"\r\n[ODBC]\r\nUid=관리자😀\r\n"))
+        << (big_endian ? "big-endian" : "little-endian");
+    EXPECT_EQ(Read("ODBC", "uid"), "관리자😀");
+  }
 }
 
 }  // namespace

@@ -167,6 +167,34 @@ TEST(ConsoleUpdateWindow, RunReadsCommandsUntilClosed) {
   }
 }
 
+TEST(ConsoleText, ControlCharactersFromDataAreShownAsEscapes) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"약품\x1b]0;title\x07명", "약품\\x1b]0;title\\x07명"},  // retitles the terminal
+      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},                    // clears the screen
+      {"a\x7f\x01"
+       "b",
+       "a\\x7f\\x01b"},  // DEL and other C0
+      {"\xc2\x9b"
+       "31m",
+       "\\u009b31m"},  // C1 CSI
+      {"\x9b"
+       "31m\xff",
+       "\\x9b31m\\xff"},                                     // bytes that are not UTF-8
+      {"첫 줄\r\n둘째\t줄\r셋째", "첫 줄\n둘째\t줄\n셋째"},  // the program's own line ends
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToTerminalLines(c.text), c.shown) << c.shown;
+  EXPECT_EQ(FitToColumns("약\x1b[2J품", 10), "약\\x1b[2J");
+  EXPECT_EQ(FitToColumns("약\x1b[2J품", 12), "약\\x1b[2J품");
+
+  ConsoleUi ui = MakeUi(Answers::kAsk);
+  testing::internal::CaptureStderr();
+  ui.MessageBox("\x1b]0;pwned\x07", Buttons::kOk, Icon::kInformation, "\x1b[2J");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[\\x1b[2J]\n\\x1b]0;pwned\\x07\n\n");
+}
+
 TEST(ConsoleText, FitsWideCharactersToColumns) {
   EXPECT_EQ(FitToColumns("약품ab", 5), "약품a");
   EXPECT_EQ(FitToColumns("약품ab", 3), "약");

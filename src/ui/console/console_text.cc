@@ -26,17 +26,56 @@ bool IsWide(char32_t c) {
          (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
 }
 
+// A well-formed sequence of `length` bytes at `at`: continuation bytes and no overlong form.
+bool WellFormed(const std::string& s, size_t at, size_t length) {
+  if (at + length > s.size() || (length == 1 && static_cast<unsigned char>(s[at]) >= 0x80)) {
+    return false;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return false;
+  }
+  const char32_t c = Decode(s, at, length);
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  return c >= kLeast[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+// Characters a terminal acts on: C0 (tab and the line ends aside), DEL and C1.
+bool IsControl(char32_t c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
+}
+
+std::string Escape(const char* form, unsigned value) {
+  char text[12];
+  std::snprintf(text, sizeof text, form, value);
+  return text;
+}
+
+// The next character of `text` at `*at` as the terminal should get it, moving `*at` past it.
+std::string VisibleCharacter(const std::string& text, size_t* at) {
+  size_t length = SequenceLength(static_cast<unsigned char>(text[*at]));
+  if (!WellFormed(text, *at, length)) {
+    return Escape("\\x%02x", static_cast<unsigned char>(text[(*at)++]));
+  }
+  const char32_t c = Decode(text, *at, length);
+  std::string out =
+      IsControl(c) ? Escape(c < 0x80 ? "\\x%02x" : "\\u%04x", c) : text.substr(*at, length);
+  *at += length;
+  return out;
+}
+
 }  // namespace
 
 std::string ToTerminalLines(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     if (text[i] == '\r') {
       out.push_back('\n');
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      i += i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    } else if (text[i] == '\n') {
+      out.push_back(text[i++]);
     } else {
-      out.push_back(text[i]);
+      out += VisibleCharacter(text, &i);
     }
   }
   return out;
@@ -47,17 +86,22 @@ std::string FitToColumns(const std::string& text, int columns) {
   int used = 0;
   for (size_t i = 0; i < text.size();) {
     size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
-    if (i + length > text.size()) break;
-    const char32_t c = Decode(text, i, length);
-    const int width = IsWide(c) ? 2 : 1;
-    if (used + width > columns) break;
-    if (c == '\r' || c == '\n') {
-      out.push_back(' ');
-    } else {
-      out.append(text, i, length);
+    const bool well_formed = WellFormed(text, i, length);
+    const char32_t c = well_formed ? Decode(text, i, length) : 0;
+    size_t next = i + 1;
+    std::string shown = " ";  // a line break
+    int width = 1;
+    if (c != '\r' && c != '\n') {
+      next = i;
+      shown = VisibleCharacter(text, &next);
+      // An escape takes a column per character; a character shown as itself, one or two.
+      const bool escaped = !well_formed || IsControl(c);
+      width = escaped ? static_cast<int>(shown.size()) : IsWide(c) ? 2 : 1;
     }
+    if (used + width > columns) break;
+    out += shown;
     used += width;
-    i += length;
+    i = next;
   }
   return out;
 }

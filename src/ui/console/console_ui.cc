@@ -42,7 +42,7 @@ ConsoleUi::~ConsoleUi() = default;
 Answer ConsoleUi::MessageBox(const std::string& text, Buttons buttons, Icon,
                              const std::string& title) {
   if (window_ != nullptr) window_->EndProgressLine();
-  WriteError("[" + (title.empty() ? program_name_ : title) + "]\n" + ToTerminalLines(text) + "\n");
+  WriteError(ToTerminalLines("[" + (title.empty() ? program_name_ : title) + "]\n" + text) + "\n");
   if (buttons == Buttons::kOk) {
     WriteError("\n");
     return Answer::kOk;

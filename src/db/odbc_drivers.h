@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace db {
+
+// Whether `name` is a driver the unixODBC driver manager knows (a section of odbcinst.ini, as
+// SQLDrivers lists them; compared without regard to ASCII case). A connection string may name a
+// driver by the path of a shared library, which the driver manager then loads and runs: a name
+// holding '/' or '\' or ending in ".so" (or ".so.N") is refused without asking.
+bool IsKnownOdbcDriver(const std::string& name);
+
+}  // namespace db
