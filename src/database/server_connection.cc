@@ -6,6 +6,7 @@
 #include "config/paths.h"
 #include "config/settings.h"
 #include "db/engines.h"
+#include "db/odbc_drivers.h"
 #include "db/value.h"
 #include "report/program_end.h"
 
@@ -67,9 +68,15 @@ std::unique_ptr<db::Database> ConnectServer(const DatabaseContext& context,
   db::Status status;
   try {
     ServerConnectionValues values = ServerValuesFromSettings(settings);
-    // The engine's description is not shown: ODBC drivers may echo parts of the connection
-    // string, and the password must never reach a message or the log.
-    status = db::OpenOdbc(ConnectionString(values), &connection);
+    // Only a driver the driver manager knows by name is loaded, never a library named by a path.
+    const std::string driver = values.driver.empty() ? kDefaultDriver : values.driver;
+    if (!db::IsKnownOdbcDriver(driver)) {
+      status = db::Status::Error(db::Status::kFileNotFound, "unknown ODBC driver", "ODBC");
+    } else {
+      // The engine's description is not shown: ODBC drivers may echo parts of the connection
+      // string, and the password must never reach a message or the log.
+      status = db::OpenOdbc(ConnectionString(values), &connection);
+    }
   } catch (const std::exception& error) {
     // An unexpected failure in building the connection (none carries the password).
     context.ui.MessageBox(error.what(), ui::Buttons::kOk, ui::Icon::kCritical, "연결 오류 발생");

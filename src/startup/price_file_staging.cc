@@ -38,57 +38,6 @@ std::string Stamp(const std::tm& t) {
   return text;
 }
 
-// Renames without replacing an existing file, as the Windows rename does. Returns 0 or an errno.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty()) return ENOENT;
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // The file system cannot rename without replacing: a hard link fails on an existing target too.
-  if (link(from.c_str(), to.c_str()) != 0) return errno;
-  if (unlink(from.c_str()) != 0) return errno;
-  return 0;
-}
-
-// Copies `from` to a new file `to` through a synced temporary file in the target's folder, so that
-// `to` either does not exist or is complete. The temporary name matches "심평원약*.MDB": a copy
-// left behind by a crash is removed with the backups of the next run.
-int CopyNoReplace(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty()) return ENOENT;
-  std::string folder = to.substr(0, to.find_last_of('/') + 1);
-  std::string temp = folder + "심평원약~XXXXXX.MDB";
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  int out = mkstemps(temp.data(), 4);
-  if (out < 0) {
-    int error = errno;
-    close(in);
-    return error;
-  }
-  int error = 0;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t got = read(in, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    for (ssize_t done = 0; done < got && error == 0;) {
-      ssize_t put = write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0)
-        error = errno;
-      else
-        done += put;
-    }
-    if (error != 0) break;
-  }
-  if (error == 0 && fsync(out) != 0) error = errno;
-  if (close(out) != 0 && error == 0) error = errno;
-  close(in);
-  if (error == 0) error = RenameNoReplace(temp, to);
-  if (error != 0) unlink(temp.c_str());
-  return error;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
@@ -126,19 +75,19 @@ StagingResult StagePriceFile(const StagingPlace& place, report::Failure* failure
   if (SameFile(delivered_host, current_host)) return StagingResult::kStaged;  // already in place
   if (platform::FileExists(current_host)) {
     const std::string backup = folder + "심평원약" + Stamp(place.clock.Now()) + ".MDB";
-    if (int error = RenameNoReplace(current_host, host(backup)); error != 0) {
+    if (int error = platform::RenameNoReplace(current_host, host(backup)); error != 0) {
       return Fail(failure, error, current + " -> " + backup);
     }
   }
 
   bool on_drive_c = !folder.empty() && (folder[0] == 'C' || folder[0] == 'c');
   if (on_drive_c) {
-    int error = RenameNoReplace(delivered_host, current_host);
+    int error = platform::RenameNoReplace(delivered_host, current_host);
     if (error == 0) return StagingResult::kStaged;
     // Drive C: may span several host file systems; a rename cannot cross them, a copy can.
     if (error != EXDEV) return Fail(failure, error, delivered + " -> " + current);
   }
-  if (int error = CopyNoReplace(delivered_host, current_host); error != 0) {
+  if (int error = platform::CopyFileNoReplace(delivered_host, current_host); error != 0) {
     return Fail(failure, error, delivered + " -> " + current);
   }
   if (unlink(delivered_host.c_str()) != 0) {

@@ -31,7 +31,7 @@ class UpdateWindowView {
   virtual void SetFullUpdateChecked(bool checked) = 0;  // without a click event
   virtual void SetBusyPointer(bool busy) = 0;           // Screen.MousePointer 11 / 0
   // Draws picSubPercentage: `percent` (already cut to four digits) and the text placed and
-  // inverted under the bar as update/progress_display.h computes it.
+  // inverted under the bar as ui/progress_display.h computes it.
   virtual void DrawProgress(int percent, const std::string& caption) = 0;
   virtual void Repaint() = 0;
   virtual void ProcessEvents() = 0;
