@@ -81,7 +81,7 @@ void ParseLineText(const std::string& text, Line* line) {
 struct IniDocument {
   std::string bytes;
   bool utf8 = true;
-  std::string eol = "\r\n";
+  const char* eol = "\r\n";  // "\r\n" or "\n", as the file has them
   std::vector<Line> lines;
 };
 
