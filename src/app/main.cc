@@ -1,7 +1,6 @@
 // 약품자료갱신: moves the delivered national price file into place, refreshes the pharmacy's price
 // master and products from it, records the run and ends.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
