@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once normally and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. A throw-away PostgreSQL on loopback serves the server-mode tests.
+# UndefinedBehaviorSanitizer, then checks the installation and the Debian package. Warnings are
+# errors. A throw-away PostgreSQL on loopback serves the server-mode tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,8 +21,11 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser > /dev/null; then
 fi
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTX_SANITIZE=ON > /dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTX_SANITIZE=ON -DTX_WERROR=ON > /dev/null
 cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/with-postgres.sh ctest --test-dir build-asan --output-on-failure -j2
+
+echo "== installation and Debian package"
+scripts/package-test.sh build

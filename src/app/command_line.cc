@@ -27,6 +27,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       out->timings_file = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       out->help = true;
+    } else if (arg == "--version") {
+      out->version = true;
     } else {
       *error = "Unknown argument: " + arg;
       return false;
@@ -37,14 +39,20 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
 
 std::string Usage() {
   return "Usage: 약품자료갱신 [--console] [--yes | --no] [--full] [--start] [--timings FILE]\n"
+         "       약품자료갱신 --help | --version\n"
          "  --console  run in the terminal even when a display is present\n"
          "  --yes      answer Yes to every question (--no: answer No)\n"
          "  --full     tick 전체약가갱신 (full price update) once the update window is ready\n"
          "  --start    press start as soon as the update window is ready\n"
          "  --timings FILE  write the time, rows and memory of each phase to FILE\n"
+         "  --help     print this text; --version: print the version\n"
          "Exit status: 0 updated, 2 ended by the user without an update, 1 failure.\n"
          "Drive C: is the folder named by TARNEXA_DRIVE_C; other drives by "
-         "TARNEXA_DRIVE_<LETTER>.\n";
+         "TARNEXA_DRIVE_<LETTER>.\n"
+         "Run from outside drive C: (installed), the program folder is C:\\Tarnexa\\SUBPRG: it\n"
+         "holds Error.LOG and receives the delivered file 심평원약.MDB.\n";
 }
+
+std::string VersionText() { return std::string("약품자료갱신 ") + TX_VERSION + "\n"; }
 
 }  // namespace app

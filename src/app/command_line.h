@@ -9,6 +9,7 @@ namespace app {
 struct CommandLine {
   bool console = false;  // --console: run in the terminal even when a display is present
   bool help = false;
+  bool version = false;      // --version: print the name and version and end
   std::string timings_file;  // --timings FILE: write the phase timings there (benchmarks)
   ui::RunOptions options;
 };
@@ -18,5 +19,8 @@ struct CommandLine {
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
 
 std::string Usage();
+
+// "약품자료갱신 <version>", the text of --version.
+std::string VersionText();
 
 }  // namespace app

@@ -1,12 +1,12 @@
 // 약품자료갱신: moves the delivered national price file into place, refreshes the pharmacy's price
 // master and products from it, records the run and ends.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/command_line.h"
+#include "app/program_folder.h"
 #include "platform/clock.h"
 #include "platform/drive_map.h"
 #include "platform/files.h"
@@ -19,16 +19,11 @@
 #ifdef TX_WITH_QT
 #include <QApplication>
 
+#include "app/display_check.h"
 #include "ui/qt/qt_ui.h"
 #endif
 
 namespace {
-
-bool DisplayPresent() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-}
 
 void PrintSummary(const update::RunSummary& summary) {
   if (!summary.completed) return;
@@ -70,16 +65,22 @@ int main(int argc, char** argv) {
     std::fputs(app::Usage().c_str(), stdout);
     return 0;
   }
+  if (line.version) {
+    std::fputs(app::VersionText().c_str(), stdout);
+    return 0;
+  }
 
   platform::SystemClock clock;
   startup::Program program;
   program.drives = platform::DriveMap::FromEnvironment();
   program.clock = &clock;
   program.options = line.options;
-  program.program_folder = program.drives.ToWindows(platform::ProgramFolder(argv[0]));
+  program.program_folder = app::ProgramFolder(program.drives, platform::ProgramFolder(argv[0]));
 
 #ifdef TX_WITH_QT
-  if (!line.console && DisplayPresent()) {
+  const app::DisplayChoice display = line.console ? app::DisplayChoice{} : app::ChooseDisplay();
+  if (!display.note.empty()) std::fprintf(stderr, "%s\n", display.note.c_str());
+  if (display.windows) {
     QApplication application(argc, argv);
     ui::QtUi qt_ui(program.options);
     return Run(program, qt_ui, line.timings_file);

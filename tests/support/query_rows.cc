@@ -14,7 +14,8 @@ std::vector<std::string> QueryRows(db::Database& database, const std::string& sq
   for (; s.ok() && !rs->eof(); rs->MoveNext()) {
     std::string line;
     for (int i = 0; i < rs->column_count(); ++i) {
-      line += (i ? "\t" : "") + (rs->field(i).is_null() ? "NULL" : rs->field(i).AsText());
+      if (i > 0) line += '\t';
+      line += rs->field(i).is_null() ? "NULL" : rs->field(i).AsText();
     }
     out.push_back(line);
   }
