@@ -20,7 +20,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
                     &line, &error))
       << error;
   EXPECT_TRUE(line.console);
-  EXPECT_EQ(line.options.answers, startup::RunOptions::Answers::kYes);
+  EXPECT_EQ(line.options.answers, ui::RunOptions::Answers::kYes);
   EXPECT_TRUE(line.options.full_update);
   EXPECT_TRUE(line.options.start);
   EXPECT_EQ(line.timings_file, "t.tsv");
