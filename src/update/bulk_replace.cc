@@ -46,26 +46,13 @@ RunResult BulkReplace(RunContext& run) {
   db::Database& db = run.store.db();
   const std::string master = run.store.Table("DBF심평원약");
 
-  double previous = kNoPreviousNotice;
-  db::Status s = PreviousNoticeDate(db, master, &previous);
-  if (!s.ok()) {
-    ShowRuntimeError(run, s);
-    return failed;
-  }
-  // An earlier update that refreshed the master but never finished its synchronisation started
-  // from an older notice; start from there too, or its unreached rows would never be synchronised.
-  if (std::optional<double> unfinished = run.pending.Read()) {
-    previous = std::min(previous, *unfinished);
-  }
-  if (!platform::FileExists(run.delivered_host_path)) {
-    ShowMissingUpdateFile(run.ui);
-    return failed;
-  }
+  double previous;
+  if (!StartingNotice(run, &previous)) return failed;
   // An interrupted synchronisation of this same notice is taken up where it stopped; the point
   // stays in the note until this run commits a batch of its own.
   std::optional<ResumePoint> resume =
       run.pending.ReadResume(run.notice_date, run.full_update, previous);
-  s = run.pending.Write(previous, resume ? &*resume : nullptr);
+  db::Status s = run.pending.Write(previous, resume ? &*resume : nullptr);
   if (!s.ok()) {
     ShowRuntimeError(run, s);
     return failed;

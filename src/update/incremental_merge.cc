@@ -261,23 +261,12 @@ db::Status Merge::Run(int64_t* rows) {
 RunResult IncrementalMerge(RunContext& run) {
   run.progress.BeginRun();
   RunResult failed;
-  double previous = kNoPreviousNotice;
-  db::Status s = PreviousNoticeDate(run.store.db(), run.store.Table("DBF심평원약"), &previous);
-  if (!s.ok()) {
-    ShowRuntimeError(run, s);
-    return failed;
-  }
+  double previous;
   // The merge commits before the synchronisation starts: when a run dies between the two, the
   // next one must start from the same previous notice, or it would synchronise only the rows of
-  // the delivered notice.
-  if (std::optional<double> unfinished = run.pending.Read()) {
-    previous = std::min(previous, *unfinished);
-  }
-  if (!platform::FileExists(run.delivered_host_path)) {
-    ShowMissingUpdateFile(run.ui);
-    return failed;
-  }
-  s = run.pending.Write(previous);
+  // the delivered notice; the note below keeps it.
+  if (!StartingNotice(run, &previous)) return failed;
+  db::Status s = run.pending.Write(previous);
   if (!s.ok()) {
     ShowRuntimeError(run, s);
     return failed;

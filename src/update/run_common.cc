@@ -1,8 +1,12 @@
 #include "update/run_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
+
+#include "platform/files.h"
 
 namespace update {
 
@@ -32,6 +36,23 @@ db::Status PreviousNoticeDate(db::Database& database, const std::string& table, 
     if (!v.is_null() && v.AsText() != "") *date = v.AsDouble();
   }
   return db::Status::Ok();
+}
+
+bool StartingNotice(RunContext& run, double* previous) {
+  *previous = kNoPreviousNotice;
+  db::Status s = PreviousNoticeDate(run.store.db(), run.store.Table("DBF심평원약"), previous);
+  if (!s.ok()) {
+    ShowRuntimeError(run, s);
+    return false;
+  }
+  if (std::optional<double> unfinished = run.pending.Read()) {
+    *previous = std::min(*previous, *unfinished);
+  }
+  if (!platform::FileExists(run.delivered_host_path)) {
+    ShowMissingUpdateFile(run.ui);
+    return false;
+  }
+  return true;
 }
 
 void ShowMissingUpdateFile(ui::Ui& ui) {

@@ -21,6 +21,11 @@ std::string RemoveChar(std::string text, char character);
 // empty or that value is empty.
 db::Status PreviousNoticeDate(db::Database& database, const std::string& table, double* date);
 
+// The notice a run synchronises from: the newest 고시적용일 of the master, or the older notice an
+// unfinished earlier run started from (its unreached rows must still be synchronised). False, with
+// its message shown, when the master cannot be read or the delivered file has gone.
+bool StartingNotice(RunContext& run, double* previous);
+
 // The message "심평원약.MDB 자료를 찾을수 없어요" in a plain box.
 void ShowMissingUpdateFile(ui::Ui& ui);
 
