@@ -16,7 +16,7 @@
 
 #include "db/jet_errors.h"
 #include "db/mdb_column_check.h"
-#include "db/utf8.h"
+#include "platform/text.h"
 
 namespace db {
 
@@ -83,17 +83,17 @@ void Jet4Text(const unsigned char* data, size_t size, std::string* out) {
   auto put = [&](uint32_t c) {
     if (high_surrogate) {
       if (c >= 0xdc00 && c < 0xe000) {
-        AppendUtf8(0x10000 + ((high_surrogate - 0xd800) << 10) + (c - 0xdc00), out);
+        platform::AppendUtf8(0x10000 + ((high_surrogate - 0xd800) << 10) + (c - 0xdc00), out);
         high_surrogate = 0;
         return;
       }
-      AppendUtf8(0xfffd, out);
+      platform::AppendUtf8(0xfffd, out);
       high_surrogate = 0;
     }
     if (c >= 0xd800 && c < 0xdc00) {
       high_surrogate = c;
     } else {
-      AppendUtf8(c >= 0xdc00 && c < 0xe000 ? 0xfffd : c, out);
+      platform::AppendUtf8(c >= 0xdc00 && c < 0xe000 ? 0xfffd : c, out);
     }
   };
   while (i < size) {
@@ -109,7 +109,7 @@ void Jet4Text(const unsigned char* data, size_t size, std::string* out) {
       break;
     }
   }
-  if (high_surrogate) AppendUtf8(0xfffd, out);
+  if (high_surrogate) platform::AppendUtf8(0xfffd, out);
 }
 
 // Access dates count days from 1899-12-30; the fraction is the time of day (for negative dates

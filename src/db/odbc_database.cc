@@ -13,7 +13,7 @@
 #include "db/dialects.h"
 #include "db/engines.h"
 #include "db/jet_errors.h"
-#include "db/utf8.h"
+#include "platform/text.h"
 
 namespace db {
 
@@ -78,7 +78,7 @@ std::string Narrow(const SQLWCHAR* wide, size_t size) {
     } else if (c >= 0xd800 && c < 0xe000) {
       c = 0xfffd;
     }
-    AppendUtf8(c, &text);
+    platform::AppendUtf8(c, &text);
   }
   return text;
 }

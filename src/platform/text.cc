@@ -95,8 +95,6 @@ std::optional<std::string> Utf8ToCp949(const std::string& text) {
   return Convert("CP949", "UTF-8", text, false);
 }
 
-namespace {
-
 void AppendUtf8(char32_t c, std::string* out) {
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
@@ -114,6 +112,8 @@ void AppendUtf8(char32_t c, std::string* out) {
     out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
+
+namespace {
 
 void AppendUnit(char16_t unit, bool big_endian, std::string* out) {
   char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);

@@ -32,6 +32,9 @@ std::string AsciiLower(const std::string& text);
 // The first `count` characters of UTF-8 text (a malformed byte counts as one character).
 std::string Utf8Prefix(const std::string& text, std::size_t count);
 
+// Appends the UTF-8 form of the code point `c` (the caller has replaced surrogates).
+void AppendUtf8(char32_t c, std::string* out);
+
 // The characters of UTF-8 text, one string each (a malformed byte counts as one character).
 std::vector<std::string> Utf8Characters(const std::string& text);
 
