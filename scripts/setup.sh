@@ -23,18 +23,8 @@ done
 # server driver (FreeTDS) and the desktop's opener.
 packages=(
   build-essential cmake ninja-build pkg-config
-<<<<<<< HEAD
-  libgtest-dev libgmock-dev
-  libsqlite3-dev sqlite3
-  mdbtools mdbtools-dev
-  unixodbc unixodbc-dev odbc-postgresql postgresql
-  qt6-base-dev fonts-nanum
-  libshp-dev shapelib
-  clang-format
-=======
-  libsqlite3-dev mdbtools-dev unixodbc unixodbc-dev
+  libsqlite3-dev mdbtools-dev unixodbc unixodbc-dev libshp-dev
   tdsodbc xdg-utils
->>>>>>> h-pkg
 )
 # The windows.
 if [ "$profile" != demo ]; then
@@ -42,8 +32,7 @@ if [ "$profile" != demo ]; then
 fi
 # The tests, the throw-away PostgreSQL server, the benchmarks and the house style.
 if [ "$profile" = all ]; then
-  packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql libshp-dev
-    clang-format)
+  packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql clang-format)
 fi
 
 missing=()
