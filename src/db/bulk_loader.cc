@@ -23,6 +23,11 @@ BulkLoader::BulkLoader(Database& database, std::string table, std::vector<std::s
       std::max<int>(1, d.max_parameters() / static_cast<int>(std::max<size_t>(1, columns_.size())));
 }
 
+Status BulkLoader::Add(const ColumnValues& row) {
+  Status s = ValuesInOrder(row, columns_, &ordered_);
+  return s.ok() ? Add(ordered_) : s;
+}
+
 Status BulkLoader::Add(const std::vector<Value>& row) {
   ++rows_;
   if (!json_source_.empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/column_values.h"
 #include "db/database.h"
 #include "db/json_rows.h"
 
@@ -20,6 +21,8 @@ class BulkLoader {
 
   // Adds one row; sends the batch when it is full.
   Status Add(const std::vector<Value>& row);
+  // Adds one row whose values are matched to the columns by name.
+  Status Add(const ColumnValues& row);
   // Sends what is collected.
   Status Flush();
   int64_t rows() const { return rows_; }
@@ -32,6 +35,7 @@ class BulkLoader {
   std::string json_source_;  // empty when the engine takes VALUES
   JsonRows json_;
   std::vector<Value> values_;
+  std::vector<Value> ordered_;  // a named row in column order
   int pending_ = 0;
   int rows_per_statement_ = 1;
   int64_t rows_ = 0;

@@ -38,6 +38,9 @@ class Dialect {
  public:
   virtual ~Dialect() = default;
   virtual std::string name() const = 0;  // "SQLite", "PostgreSQL", "SQL Server"
+  // The stem of the schema/ script that creates a pharmacy on this engine ("sqlite", "postgresql",
+  // "sqlserver"): the table definitions differ in their type names.
+  virtual std::string schema_script() const = 0;
   virtual std::string Quote(const std::string& identifier) const;  // "name" with "" doubled
   // A SELECT of at most n rows: prefix goes right after SELECT, suffix at the end of the statement.
   virtual std::string TopPrefix(int n) const = 0;    // "TOP 1 " on SQL Server, else ""

@@ -10,6 +10,7 @@ namespace {
 class Sqlite : public Dialect {
  public:
   std::string name() const override { return "SQLite"; }
+  std::string schema_script() const override { return "sqlite"; }
   std::string TopPrefix(int) const override { return ""; }
   std::string LimitSuffix(int n) const override { return " LIMIT " + std::to_string(n); }
   std::string Ascending(const std::string& expr) const override { return expr; }
@@ -23,6 +24,7 @@ class Sqlite : public Dialect {
 class Postgres : public Dialect {
  public:
   std::string name() const override { return "PostgreSQL"; }
+  std::string schema_script() const override { return "postgresql"; }
   std::string TopPrefix(int) const override { return ""; }
   std::string LimitSuffix(int n) const override { return " LIMIT " + std::to_string(n); }
   std::string Ascending(const std::string& expr) const override {
@@ -54,6 +56,7 @@ class Postgres : public Dialect {
 class SqlServer : public Dialect {
  public:
   std::string name() const override { return "SQL Server"; }
+  std::string schema_script() const override { return "sqlserver"; }
   std::string TopPrefix(int n) const override { return "TOP " + std::to_string(n) + " "; }
   std::string LimitSuffix(int) const override { return ""; }
   std::string Ascending(const std::string& expr) const override { return expr; }

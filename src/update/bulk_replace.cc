@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "db/column_values.h"
 #include "platform/files.h"
-#include "update/master_columns.h"
+#include "records/price_master_columns.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
@@ -19,10 +20,8 @@ namespace {
 // leaves the old master whole.
 db::Status ReplaceMaster(RunContext& run, db::Database& db, const std::string& master,
                          const std::string& delivered, int64_t* rows) {
-  std::string columns;
-  for (const char* column : kMasterColumns) {
-    columns += (columns.empty() ? "" : ", ") + db.dialect().Quote(column);
-  }
+  const std::string columns =
+      db::QuotedList(db.dialect(), db::NamesOf(records::PriceMasterColumns()));
   db::Status s = db.Begin();
   if (!s.ok()) return s;
   s = db.Execute("Delete From " + master);

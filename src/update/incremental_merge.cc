@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "db/bulk_loader.h"
+#include "db/column_values.h"
 #include "platform/files.h"
-#include "update/master_columns.h"
+#include "records/price_master_columns.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
@@ -21,8 +22,12 @@ namespace update {
 
 namespace {
 
-bool IsNumberColumn(const std::string& name) {
-  return name == "적용시작일" || name == "적용종료일" || name == "고시적용일" || name == "차액제외";
+bool IsWholeNumber(db::ColumnType type) {
+  return type == db::ColumnType::kInt16 || type == db::ColumnType::kInt32;
+}
+
+bool IsFraction(db::ColumnType type) {
+  return type == db::ColumnType::kCurrency || type == db::ColumnType::kDouble;
 }
 
 // A number column's value as the master stores it: delivered text becomes a number, empty text
@@ -36,15 +41,15 @@ db::Value AsNumber(const db::Value& v) {
 }
 
 // One delivered row as the merge writes it: text columns empty when NULL, the prices and the claim
-// size 0 when NULL, and the dates and 차액제외 NULL when empty (they cannot be written as empty
-// text).
+// size 0 when NULL, and the whole numbers (dates, 차액제외) NULL when empty (they cannot be written
+// as empty text).
 void AppendInsertValues(const db::Recordset& rs, bool full_update, std::vector<db::Value>* values) {
-  for (const char* column : kMasterColumns) {
-    const std::string name = column;
+  for (const db::ColumnDef& column : records::PriceMasterColumns()) {
+    const std::string name = column.name;
     const db::Value& v = rs.field(name);
-    if (IsNumberColumn(name)) {
+    if (IsWholeNumber(column.type)) {
       values->push_back(AsNumber(v));
-    } else if (name == "상한가" || name == "저가가산금" || name == "청구규격") {
+    } else if (IsFraction(column.type)) {
       db::Value number = AsNumber(v);
       if (number.is_null()) number = db::Value(0);
       values->push_back(std::move(number));
@@ -134,7 +139,7 @@ db::Status Merge::CreateWorkTable() {
 
 // Reads the delivered rows into the work table, showing the preparation progress per row.
 db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
-  std::vector<std::string> keys(std::begin(kMasterColumns), std::end(kMasterColumns));
+  std::vector<std::string> keys = db::NamesOf(records::PriceMasterColumns());
   keys.push_back("순번");
   db::BulkLoader loader(server_, work_, keys);
   std::vector<db::Value> values;
@@ -175,8 +180,8 @@ db::Status Merge::Apply() {
       " = " + master_ + "." + code + " AND k." + q("시작") + " <= " + master_ + "." + start + ")");
   if (!s.ok()) return s;
   std::string selected;
-  for (const char* column : kMasterColumns) {
-    selected += (selected.empty() ? "w." : ", w.") + q(column);
+  for (const db::ColumnDef& column : records::PriceMasterColumns()) {
+    selected += (selected.empty() ? "w." : ", w.") + q(column.name);
   }
   // Of rows tying on code and start the last in selection order is kept; rows without a start
   // are all kept.
@@ -194,7 +199,7 @@ db::Status Merge::RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows) {
                                      " = ? And " + d.Quote("적용시작일") + " >= ?",
                                  &erase);
   std::string marks = "?";
-  for (size_t i = 1; i < std::size(kMasterColumns); ++i) marks += ", ?";
+  for (size_t i = 1; i < records::PriceMasterColumns().size(); ++i) marks += ", ?";
   if (s.ok()) {
     s = server_.Prepare("INSERT INTO " + master_ + " (" + columns_ + ") VALUES (" + marks + ")",
                         &insert);
@@ -220,9 +225,7 @@ db::Status Merge::RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows) {
 }
 
 db::Status Merge::Run(int64_t* rows) {
-  for (const char* column : kMasterColumns) {
-    columns_ += (columns_.empty() ? "" : ", ") + server_.dialect().Quote(column);
-  }
+  columns_ = db::QuotedList(server_.dialect(), db::NamesOf(records::PriceMasterColumns()));
   std::unique_ptr<db::Recordset> rs;
   int64_t count = 0;
   db::Status s = Select(&rs, &count);

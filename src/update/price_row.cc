@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "records/route_code.h"
 #include "update/run_common.h"
 
 namespace update {
@@ -52,13 +53,6 @@ SelectionColumns SelectionColumns::Find(const db::Recordset& rs) {
   return c;
 }
 
-int RouteCode(const std::string& name) {
-  if (name.find("내복") != std::string::npos) return 0;
-  if (name.find("외용") != std::string::npos) return 1;
-  if (name.find("주사") != std::string::npos) return 2;
-  return 0;
-}
-
 double Money(const db::Value& value) { return std::round(value.AsDouble(0) * 10000.0) / 10000.0; }
 
 PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
@@ -78,7 +72,7 @@ PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
   r.low_price_bonus = Money(Field(rs, c.저가가산금));
   r.name = RemoveChar(Field(rs, c.약품명).AsText(), ' ');
   r.drug_class = Trim(Field(rs, c.약품구분).AsText());
-  r.route = RouteCode(r.name);
+  r.route = records::RouteCode(r.name);
   r.unit = Field(rs, c.규격단위).AsText();
   r.in_use = static_cast<int16_t>(Field(rs, c.사용구분).AsInt(0));
   // An empty benefit class reads as empty text in both modes.

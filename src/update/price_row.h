@@ -45,9 +45,6 @@ struct PriceRow {
                        const std::string& notice_date, bool strip_control_characters);
 };
 
-// 0 when the name contains "내복", else 1 for "외용", else 2 for "주사", else 0.
-int RouteCode(const std::string& name);
-
 // Money values keep four decimal places.
 double Money(const db::Value& value);
 

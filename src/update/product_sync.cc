@@ -8,6 +8,7 @@
 #include <string>
 
 #include "records/cls상품.h"
+#include "records/route_code.h"
 #include "report/program_end.h"
 #include "update/price_row.h"
 #include "update/run_common.h"
@@ -398,7 +399,7 @@ void ProductSync::ShowRowDetails(const db::Status& status) {
   text += "보험금액2  ☞ " + field(c.저가가산금) + "\r\n";
   text += "상품명     ☞ " + field(c.약품명) + "\r\n";
   text += "약품구분   ☞ " + field(c.약품구분) + "\r\n";
-  text += "복용구분   ☞ " + std::to_string(RouteCode(name)) + "\r\n";
+  text += "복용구분   ☞ " + std::to_string(records::RouteCode(name)) + "\r\n";
   text += "취급단위   ☞ " + field(c.규격단위) + "\r\n";
   text += "사용구분   ☞ " + field(c.사용구분) + "\r\n";
   text += "오류내용   ☞ " + status.description() + "\r\n";

@@ -4,32 +4,79 @@
 #include <vector>
 
 #include "db/bulk_loader.h"
+#include "records/product_columns.h"
 
 namespace update {
 
 namespace {
 
-// Columns of the cascade updates, in their order; 표준코드 is inserted after 임의조제 when set.
-const char* const kUpdateHead[] = {"상품명",    "제조회사",  "취급단위", "성분코드",   "연합회코드",
-                                   "기준일자1", "기준일자2", "약가1",    "약가2",      "복용구분",
-                                   "약품구분",  "코드구분",  "급여구분", "바코드2",    "바코드구분",
-                                   "DUR여부",   "제한연령",  "연령구분", "저가약대체", "임의조제"};
-const char* const kUpdateTail[] = {"차액제외", "정리명", "청구규격"};
-
-const char* const kInsertColumns[] = {
-    "상품코드",   "상품명",     "제조회사",     "약어",         "바코드",     "바코드출력여부",
-    "최근매입가", "판매가",     "상품유형구분", "상품가격구분", "취급단위",   "적정재고",
-    "이월재고",   "이월일자",   "재고관리여부", "관리메모",     "상품위치",   "성분코드",
-    "연합회코드", "기준일자1",  "기준일자2",    "약가1",        "약가2",      "복용구분",
-    "상용투약량", "가중평균가", "향정약품구분", "약품구분",     "사용구분",   "코드구분",
-    "사용자설정", "설정일자",   "급여구분",     "바코드2",      "바코드구분", "DUR여부",
-    "제한연령",   "연령구분",   "저가약대체",   "임의조제",     "표준코드",   "차액제외",
-    "정리명",     "청구규격"};
-
 // Products added per statement of the batched mode.
-constexpr int kInsertRows = 2000;
+constexpr size_t kInsertRows = 2000;
 // Products held before their last values go to the work table.
 constexpr size_t kPendingProducts = 2000;
+
+const char kKey[] = "상품코드";
+
+// The cascade update of one product from a price row (the key not included). `set_standard_code`
+// adds 표준코드; `barcode_as_text` writes 바코드2 as the text "0" instead of the number.
+db::ColumnValues UpdateRow(const PriceRow& r, bool set_standard_code, bool barcode_as_text) {
+  db::ColumnValues row = {
+      {"상품명", r.name},
+      {"제조회사", r.maker},
+      {"취급단위", r.unit},
+      {"성분코드", r.ingredient},
+      {"연합회코드", r.agency_code},
+      {"기준일자1", r.start_text},
+      {"기준일자2", r.end_date},
+      {"약가1", r.upper_price},
+      {"약가2", r.low_price_bonus},
+      {"복용구분", r.route},
+      {"약품구분", r.drug_class},
+      {"코드구분", 3},
+      {"급여구분", r.benefit},
+      {"바코드2", barcode_as_text ? db::Value("0") : db::Value(0)},
+      {"바코드구분", 0},
+      {"DUR여부", r.dur},
+      {"제한연령", r.age_limit},
+      {"연령구분", r.age_class},
+      {"저가약대체", r.substitute},
+      {"임의조제", r.discretionary},
+  };
+  if (set_standard_code) row.push_back({"표준코드", r.standard_code});
+  row.push_back({"차액제외", r.difference_exclusion});
+  row.push_back({"정리명", r.short_name});
+  row.push_back({"청구규격", r.claim_size});
+  return row;
+}
+
+// A new product from a price row: the product defaults with the row's values, numbered `code`,
+// carried over `today` (YYYYMMDD). 팩단위관리 is left out and stays NULL, as products the update
+// adds have always had it.
+db::ColumnValues InsertRow(const PriceRow& r, const std::string& code, const std::string& today) {
+  db::ColumnValues row = records::DefaultProductRow();
+  db::DropColumn(row, "팩단위관리");
+  for (db::ColumnValue& c : UpdateRow(r, /*set_standard_code=*/true, /*barcode_as_text=*/false))
+    db::SetColumn(row, c.column, std::move(c.value));
+  db::SetColumn(row, kKey, code);
+  db::SetColumn(row, "바코드", code);
+  db::SetColumn(row, "제조회사", r.maker_trimmed);
+  db::SetColumn(row, "이월일자", today);
+  return row;
+}
+
+std::vector<std::string> UpdateColumns(bool set_standard_code) {
+  return db::ColumnsOf(UpdateRow(PriceRow(), set_standard_code, false));
+}
+
+std::vector<std::string> InsertColumns() { return db::ColumnsOf(InsertRow(PriceRow(), "", "")); }
+
+// The columns of a work table: every update column (표준코드 included, as the server always sets
+// it), the key, the place of the last update and the number of updates.
+std::vector<std::string> WorkColumns() {
+  std::vector<std::string> columns = UpdateColumns(true);
+  columns.insert(columns.end(), {kKey, "순번", "횟수"});
+  return columns;
+}
 
 }  // namespace
 
@@ -38,162 +85,70 @@ SyncStatements::~SyncStatements() {
   for (const std::string& work : work_) database_.Execute("DROP TABLE IF EXISTS " + work);
 }
 
-std::string SyncStatements::UpdateSql(const std::string& table, bool set_standard_code) const {
-  const db::Dialect& d = database_.dialect();
-  std::string sql = "Update " + table + " Set ";
-  bool first = true;
-  auto add = [&](const char* column) {
-    sql += (first ? "" : ", ") + d.Quote(column) + " = ?";
-    first = false;
-  };
-  for (const char* column : kUpdateHead) add(column);
-  if (set_standard_code) add("표준코드");
-  for (const char* column : kUpdateTail) add(column);
-  return sql + " Where " + d.Quote("상품코드") + " = ?";
-}
-
 db::Status SyncStatements::Prepare(bool batched) {
   batched_ = batched;
   if (batched_) return CreateWorkTables();
-  db::Status s = database_.Prepare(UpdateSql(products_, true), &update_products_);
-  if (s.ok()) s = database_.Prepare(UpdateSql(products_, false), &update_products_keep_code_);
-  if (s.ok()) s = database_.Prepare(UpdateSql(in_use_, true), &update_in_use_);
-  if (!s.ok()) return s;
-  const db::Dialect& d = database_.dialect();
-  std::string columns, marks;
-  for (const char* column : kInsertColumns) {
-    columns += (columns.empty() ? "" : ", ") + d.Quote(column);
-    marks += marks.empty() ? "?" : ", ?";
+  db::Status s = db::RowStatement::PrepareUpdate(database_, products_, UpdateColumns(true), kKey,
+                                                 &update_products_);
+  if (s.ok()) {
+    s = db::RowStatement::PrepareUpdate(database_, products_, UpdateColumns(false), kKey,
+                                        &update_products_keep_code_);
   }
-  return database_.Prepare("INSERT INTO " + products_ + " (" + columns + ") Values (" + marks + ")",
-                           &insert_);
+  if (s.ok()) {
+    s = db::RowStatement::PrepareUpdate(database_, in_use_, UpdateColumns(true), kKey,
+                                        &update_in_use_);
+  }
+  if (s.ok()) s = db::RowStatement::PrepareInsert(database_, products_, InsertColumns(), &insert_);
+  return s;
 }
 
 db::Status SyncStatements::Update(Target target, const PriceRow& r, bool set_standard_code,
                                   bool barcode_as_text, int64_t* affected) {
-  std::vector<db::Value> p = {r.name,
-                              r.maker,
-                              r.unit,
-                              r.ingredient,
-                              r.agency_code,
-                              r.start_text,
-                              r.end_date,
-                              r.upper_price,
-                              r.low_price_bonus,
-                              r.route,
-                              r.drug_class,
-                              3,
-                              r.benefit,
-                              barcode_as_text ? db::Value("0") : db::Value(0),
-                              0,
-                              r.dur,
-                              r.age_limit,
-                              r.age_class,
-                              r.substitute,
-                              r.discretionary};
-  if (set_standard_code) p.push_back(r.standard_code);
-  p.insert(p.end(), {r.difference_exclusion, r.short_name, r.claim_size, r.product_code});
+  db::ColumnValues row = UpdateRow(r, set_standard_code, barcode_as_text);
+  row.push_back({kKey, r.product_code});
   if (batched_) {
     if (affected != nullptr) *affected = 0;  // counted by Finish()
-    return Collect(target == Target::k사용약품 ? 1 : 0, std::move(p));
+    return Collect(target == Target::k사용약품 ? 1 : 0, r.product_code, std::move(row));
   }
-  db::Statement* statement = target == Target::k사용약품 ? update_in_use_.get()
-                             : set_standard_code         ? update_products_.get()
-                                                         : update_products_keep_code_.get();
-  return statement->Execute(p, affected);
+  db::RowStatement* statement = target == Target::k사용약품 ? update_in_use_.get()
+                                : set_standard_code         ? update_products_.get()
+                                                            : update_products_keep_code_.get();
+  return statement->Execute(row, affected);
 }
 
 db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
                                   const std::string& today) {
-  std::vector<db::Value> p = {code,
-                              r.name,
-                              r.maker_trimmed,
-                              "",
-                              code,
-                              0,
-                              0,
-                              0,
-                              "",
-                              "",
-                              r.unit,
-                              0,
-                              0,
-                              today,
-                              1,
-                              "",
-                              "",
-                              r.ingredient,
-                              r.agency_code,
-                              r.start_text,
-                              r.end_date,
-                              r.upper_price,
-                              r.low_price_bonus,
-                              r.route,
-                              0,
-                              0,
-                              1,
-                              r.drug_class,
-                              0,
-                              3,
-                              "",
-                              "",
-                              r.benefit,
-                              0,
-                              0,
-                              r.dur,
-                              r.age_limit,
-                              r.age_class,
-                              r.substitute,
-                              r.discretionary,
-                              r.standard_code,
-                              r.difference_exclusion,
-                              r.short_name,
-                              r.claim_size};
-  if (!batched_) return insert_->Execute(p);
-  inserts_.insert(inserts_.end(), p.begin(), p.end());
-  return ++insert_rows_ == kInsertRows ? FlushInserts() : db::Status::Ok();
+  db::ColumnValues row = InsertRow(r, code, today);
+  if (!batched_) return insert_->Execute(row);
+  inserts_.push_back(std::move(row));
+  return inserts_.size() == kInsertRows ? FlushInserts() : db::Status::Ok();
 }
 
-// Work tables of the update columns (표준코드 included, as the server always sets it), the key,
-// the place of the last update and the number of updates.
 db::Status SyncStatements::CreateWorkTables() {
   const db::Dialect& d = database_.dialect();
   work_[0] = d.WorkTable("갱신상품");
   work_[1] = d.WorkTable("갱신사용약품");
   const std::string* tables[] = {&products_, &in_use_};
+  std::vector<std::string> copied = UpdateColumns(true);
+  copied.push_back(kKey);
   for (int target = 0; target < 2; ++target) {
-    std::string columns;
-    for (const char* column : kUpdateHead) columns += d.Quote(column) + ", ";
-    columns += d.Quote("표준코드") + ", ";
-    for (const char* column : kUpdateTail) columns += d.Quote(column) + ", ";
-    columns += d.Quote("상품코드");
     database_.Execute("DROP TABLE IF EXISTS " + work_[target]);
     db::Status s = database_.Execute(d.CreateWorkTable(
-        work_[target], "SELECT " + columns + ", CAST(0 AS BIGINT) AS " + d.Quote("순번") +
-                           ", CAST(0 AS BIGINT) AS " + d.Quote("횟수") + " FROM " +
-                           *tables[target] + " WHERE 1 = 0"));
+        work_[target], "SELECT " + db::QuotedList(d, copied) + ", CAST(0 AS BIGINT) AS " +
+                           d.Quote("순번") + ", CAST(0 AS BIGINT) AS " + d.Quote("횟수") +
+                           " FROM " + *tables[target] + " WHERE 1 = 0"));
     if (!s.ok()) return s;
     work_created_ = true;
   }
   return db::Status::Ok();
 }
 
-db::Status SyncStatements::Collect(int target, std::vector<db::Value> values) {
-  std::string key = values.back().AsText();
+db::Status SyncStatements::Collect(int target, const std::string& key, db::ColumnValues row) {
   Pending& pending = pending_[target][key];
-  pending.values = std::move(values);
+  pending.row = std::move(row);
   ++pending.hits;
   pending.sequence = ++sequence_;
   return pending_[target].size() >= kPendingProducts ? FlushUpdates(target) : db::Status::Ok();
-}
-
-// Column names of a work table row, in the order of the collected values.
-std::vector<std::string> WorkColumns() {
-  std::vector<std::string> keys(std::begin(kUpdateHead), std::end(kUpdateHead));
-  keys.push_back("표준코드");
-  keys.insert(keys.end(), std::begin(kUpdateTail), std::end(kUpdateTail));
-  keys.insert(keys.end(), {"상품코드", "순번", "횟수"});
-  return keys;
 }
 
 db::Status SyncStatements::FlushUpdates(int target) {
@@ -201,25 +156,20 @@ db::Status SyncStatements::FlushUpdates(int target) {
   db::BulkLoader rows(database_, work_[target], WorkColumns());
   db::Status s;
   for (auto& [key, entry] : pending) {
-    entry.values.push_back(entry.sequence);
-    entry.values.push_back(entry.hits);
-    if (!(s = rows.Add(entry.values)).ok()) break;
+    entry.row.push_back({"순번", entry.sequence});
+    entry.row.push_back({"횟수", entry.hits});
+    if (!(s = rows.Add(entry.row)).ok()) break;
   }
   pending.clear();
   return s.ok() ? rows.Flush() : s;
 }
 
 db::Status SyncStatements::FlushInserts() {
-  if (insert_rows_ == 0) return db::Status::Ok();
-  const std::vector<std::string> keys(std::begin(kInsertColumns), std::end(kInsertColumns));
-  db::BulkLoader rows(database_, products_, keys);
+  if (inserts_.empty()) return db::Status::Ok();
+  db::BulkLoader rows(database_, products_, InsertColumns());
   db::Status s;
-  for (size_t at = 0; s.ok() && at < inserts_.size(); at += keys.size()) {
-    s = rows.Add(
-        std::vector<db::Value>(inserts_.begin() + at, inserts_.begin() + at + keys.size()));
-  }
+  for (size_t at = 0; s.ok() && at < inserts_.size(); ++at) s = rows.Add(inserts_[at]);
   inserts_.clear();
-  insert_rows_ = 0;
   return s.ok() ? rows.Flush() : s;
 }
 
@@ -228,7 +178,7 @@ db::Status SyncStatements::FlushInserts() {
 db::Status SyncStatements::ApplyUpdates(int target, int64_t* hits) {
   const db::Dialect& d = database_.dialect();
   const std::string table = target == 0 ? products_ : in_use_;
-  const std::string key = d.Quote("상품코드");
+  const std::string key = d.Quote(kKey);
   std::unique_ptr<db::Recordset> rs;
   db::Status s = database_.Query("SELECT COALESCE(SUM(w." + d.Quote("횟수") + "), 0) FROM " +
                                      work_[target] + " AS w WHERE EXISTS (SELECT 1 FROM " + table +
@@ -238,12 +188,8 @@ db::Status SyncStatements::ApplyUpdates(int target, int64_t* hits) {
   *hits = rs->eof() ? 0 : rs->field(0).AsInt();
   rs.reset();
   std::string sets;
-  auto add = [&](const char* column) {
+  for (const std::string& column : UpdateColumns(true))
     sets += (sets.empty() ? "" : ", ") + d.Quote(column) + " = w." + d.Quote(column);
-  };
-  for (const char* column : kUpdateHead) add(column);
-  add("표준코드");
-  for (const char* column : kUpdateTail) add(column);
   return database_.Execute(d.UpdateFrom(table, sets,
                                         d.LatestPerKey(work_[target], key, d.Quote("순번")),
                                         "p." + key + " = w." + key));

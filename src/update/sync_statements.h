@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/column_values.h"
 #include "db/database.h"
 #include "update/price_row.h"
 
@@ -41,21 +42,20 @@ class SyncStatements {
  private:
   // The last values for one product of one table, and how many updates it received.
   struct Pending {
-    std::vector<db::Value> values;
+    db::ColumnValues row;
     int64_t hits = 0;
     int64_t sequence = 0;
   };
 
-  std::string UpdateSql(const std::string& table, bool set_standard_code) const;
   db::Status CreateWorkTables();
-  db::Status Collect(int target, std::vector<db::Value> values);
+  db::Status Collect(int target, const std::string& key, db::ColumnValues row);
   db::Status FlushUpdates(int target);
   db::Status FlushInserts();
   db::Status ApplyUpdates(int target, int64_t* hits);
 
   db::Database& database_;
   std::string products_, in_use_;
-  std::unique_ptr<db::Statement> update_products_, update_products_keep_code_, update_in_use_,
+  std::unique_ptr<db::RowStatement> update_products_, update_products_keep_code_, update_in_use_,
       insert_;
 
   bool batched_ = false;
@@ -63,8 +63,7 @@ class SyncStatements {
   std::string work_[2];
   std::map<std::string, Pending> pending_[2];  // by 상품코드, per target
   int64_t sequence_ = 0;
-  std::vector<db::Value> inserts_;
-  int insert_rows_ = 0;
+  std::vector<db::ColumnValues> inserts_;
 };
 
 }  // namespace update

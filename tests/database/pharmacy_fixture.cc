@@ -9,7 +9,7 @@
 #include "database/open_databases.h"
 #include "db/engines.h"
 #include "report/program_end.h"
-#include "tools/pharmacy_schema.h"
+#include "database/pharmacy_schema.h"
 
 namespace testing_support {
 
@@ -35,9 +35,9 @@ PharmacyTest::PharmacyTest() {
 }
 
 void PharmacyTest::CreatePharmacy() {
-  tools::EmbeddedPharmacy pharmacy;
+  database::EmbeddedPharmacy pharmacy;
   db::Status status =
-      tools::CreateEmbeddedPharmacy(tree.Host(kDbFolder), tools::SchemaOptions(), &pharmacy);
+      database::CreateEmbeddedPharmacy(tree.Host(kDbFolder), database::SchemaOptions(), &pharmacy);
   ASSERT_TRUE(status.ok()) << status.ToString();
 }
 

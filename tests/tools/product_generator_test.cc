@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "database/pharmacy_schema.h"
 #include "db/engines.h"
 #include "support/suite_tree.h"
-#include "tools/pharmacy_schema.h"
 
 namespace tools {
 namespace {
@@ -59,10 +59,10 @@ std::vector<Row> ReadRows(db::Database& database, const std::string& table) {
 
 class ProductGeneratorTest : public ::testing::Test {
  protected:
-  EmbeddedPharmacy Create(const std::string& name) {
-    EmbeddedPharmacy pharmacy;
-    const db::Status status =
-        CreateEmbeddedPharmacy(tree_.root() + "/" + name, SchemaOptions(), &pharmacy);
+  database::EmbeddedPharmacy Create(const std::string& name) {
+    database::EmbeddedPharmacy pharmacy;
+    const db::Status status = database::CreateEmbeddedPharmacy(
+        tree_.root() + "/" + name, database::SchemaOptions(), &pharmacy);
     EXPECT_TRUE(status.ok()) << status.ToString();
     return pharmacy;
   }
@@ -70,7 +70,7 @@ class ProductGeneratorTest : public ::testing::Test {
 };
 
 TEST_F(ProductGeneratorTest, ListedAndUnlistedProductsWithAnInUseShare) {
-  EmbeddedPharmacy pharmacy = Create("a");
+  database::EmbeddedPharmacy pharmacy = Create("a");
   ProductOptions options;
   options.count = 8;
   options.unlisted_share = 0.25;
@@ -117,7 +117,7 @@ TEST_F(ProductGeneratorTest, SameSeedSameRowsAndListRunningOutIsFilledWithSynthe
   options.seed = 7;
   std::vector<std::vector<Row>> results;
   for (const char* name : {"first", "second"}) {
-    EmbeddedPharmacy pharmacy = Create(name);
+    database::EmbeddedPharmacy pharmacy = Create(name);
     ProductCounts counts;
     ASSERT_TRUE(FillProducts(*pharmacy.refer, *pharmacy.main, TenDrugs(), options, &counts).ok());
     EXPECT_EQ(counts.listed, 10);
@@ -128,7 +128,7 @@ TEST_F(ProductGeneratorTest, SameSeedSameRowsAndListRunningOutIsFilledWithSynthe
 }
 
 TEST_F(ProductGeneratorTest, FailureLeavesBothTablesEmpty) {
-  EmbeddedPharmacy pharmacy = Create("a");
+  database::EmbeddedPharmacy pharmacy = Create("a");
   // A product code already taken in 사용약품 makes an in-use insert fail midway.
   ASSERT_TRUE(
       pharmacy.main->Execute("INSERT INTO \"사용약품\" (\"상품코드\") VALUES (?)", {"0000000002"})

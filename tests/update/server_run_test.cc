@@ -15,14 +15,16 @@
 #include <vector>
 
 #include "database/open_databases.h"
+#include "database/pharmacy_schema.h"
+#include "db/column_values.h"
+#include "db/dialects.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
+#include "records/price_master_columns.h"
 #include "report/program_end.h"
 #include "support/odbc_pairs.h"
 #include "support/query_rows.h"
-#include "tools/pharmacy_schema.h"
 #include "update/incremental_merge.h"
-#include "update/master_columns.h"
 #include "update/update_window.h"
 
 namespace {
@@ -54,14 +56,12 @@ struct Price {
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string MasterColumns() {
-  std::string s;
-  for (const char* c : update::kMasterColumns) s += (s.empty() ? "" : ", ") + Quoted(c);
-  return s;
+  return db::QuotedList(db::SqliteDialect(), db::NamesOf(records::PriceMasterColumns()));
 }
 
 void InsertPrices(db::Database& database, const std::vector<Price>& rows) {
   std::string marks = "?";
-  for (size_t i = 1; i < std::size(update::kMasterColumns); ++i) marks += ", ?";
+  for (size_t i = 1; i < records::PriceMasterColumns().size(); ++i) marks += ", ?";
   for (const Price& p : rows) {
     db::Status s = database.Execute(
         "INSERT INTO \"DBF심평원약\" (" + MasterColumns() + ") VALUES (" + marks + ")", p.Values());
@@ -93,7 +93,7 @@ class ServerRunTest : public ::testing::Test, public PharmacyTest {
     created_ = true;
     server_ = Connect(database_);
     ASSERT_NE(server_, nullptr);
-    db::Status s = tools::CreateServerPharmacy(*server_, tools::SchemaOptions());
+    db::Status s = database::CreateServerPharmacy(*server_, database::SchemaOptions());
     ASSERT_TRUE(s.ok()) << s.ToString();
 
     testing_support::UseServerSettings(pairs_, database_, &program.settings);
@@ -419,7 +419,7 @@ TEST_F(ServerRunTest, SetBasedWritesEqualStatementByStatement) {
     std::vector<std::string> tables;
     {
       server_ = Connect(name);
-      EXPECT_TRUE(tools::CreateServerPharmacy(*server_, tools::SchemaOptions()).ok());
+      EXPECT_TRUE(database::CreateServerPharmacy(*server_, database::SchemaOptions()).ok());
       server_->Begin();
       InsertPrices(*server_, scenario.master);
       AddProducts(scenario.products);

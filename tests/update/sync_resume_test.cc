@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "database/open_databases.h"
+#include "db/column_values.h"
+#include "db/dialects.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
+#include "records/price_master_columns.h"
 #include "report/program_end.h"
-#include "update/master_columns.h"
 #include "update/pending_sync.h"
 #include "update/update_window.h"
 
@@ -173,11 +175,11 @@ class ResumeRunTest : public ::testing::Test {
     void Deliver() {
       std::unique_ptr<db::Database> file;
       ASSERT_TRUE(db::OpenSqlite(tree.Host(kDelivered), true, &file).ok());
-      std::string create;
-      for (const char* c : update::kMasterColumns) {
-        create += (create.empty() ? "" : ", ") + std::string("\"") + c + "\"";
-      }
-      ASSERT_TRUE(file->Execute("CREATE TABLE \"DBF심평원약\" (" + create + ")").ok());
+      ASSERT_TRUE(file->Execute("CREATE TABLE \"DBF심평원약\" (" +
+                                db::QuotedList(db::SqliteDialect(),
+                                               db::NamesOf(records::PriceMasterColumns())) +
+                                ")")
+                      .ok());
       ASSERT_TRUE(file->Begin().ok());
       int n = 0;
       for (const Row& r : Rows()) {

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "database/open_databases.h"
+#include "db/column_values.h"
+#include "db/dialects.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
 #include "records/cls상품.h"
+#include "records/price_master_columns.h"
 #include "report/program_end.h"
 #include "support/query_rows.h"
-#include "update/master_columns.h"
 #include "update/update_window.h"
 
 namespace {
@@ -44,15 +46,12 @@ struct Price {
 };
 
 std::string Columns() {
-  std::string s;
-  for (const char* c : update::kMasterColumns)
-    s += (s.empty() ? "\"" : ", \"") + std::string(c) + "\"";
-  return s;
+  return db::QuotedList(db::SqliteDialect(), db::NamesOf(records::PriceMasterColumns()));
 }
 
 std::string Marks() {
   std::string s = "?";
-  for (size_t i = 1; i < std::size(update::kMasterColumns); ++i) s += ", ?";
+  for (size_t i = 1; i < records::PriceMasterColumns().size(); ++i) s += ", ?";
   return s;
 }
 
@@ -79,10 +78,7 @@ class UpdateRunTest : public ::testing::Test, public PharmacyTest {
   void Deliver(const std::vector<Price>& rows, const std::string& notice = "20261201") {
     std::unique_ptr<db::Database> file;
     ASSERT_TRUE(db::OpenSqlite(tree.Host(kDelivered), true, &file).ok());
-    std::string create = "CREATE TABLE \"DBF심평원약\" (";
-    for (const char* c : update::kMasterColumns)
-      create += std::string(c == update::kMasterColumns[0] ? "" : ", ") + "\"" + c + "\"";
-    ASSERT_TRUE(file->Execute(create + ")").ok());
+    ASSERT_TRUE(file->Execute("CREATE TABLE \"DBF심평원약\" (" + Columns() + ")").ok());
     InsertPrices(*file, "DBF심평원약", rows);
     ASSERT_TRUE(file->Execute("CREATE TABLE \"고시적용일\" (\"고시적용일\" TEXT)").ok());
     ASSERT_TRUE(file->Execute("INSERT INTO \"고시적용일\" VALUES (?)", {notice}).ok());

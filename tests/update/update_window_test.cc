@@ -12,7 +12,7 @@
 #include "pharmacy_fixture.h"
 #include "report/program_end.h"
 #include "support/odbc_pairs.h"
-#include "tools/pharmacy_schema.h"
+#include "database/pharmacy_schema.h"
 
 namespace update {
 namespace {
@@ -249,7 +249,7 @@ TEST_F(UpdateWindowTest, ServerModeAgainstPostgreSql) {
                 std::string("Database=" + pairs["database"]).size(), "Database=" + database);
     std::unique_ptr<db::Database> setup;
     ASSERT_TRUE(db::OpenOdbc(own, &setup).ok());
-    db::Status created = tools::CreateServerPharmacy(*setup, tools::SchemaOptions());
+    db::Status created = database::CreateServerPharmacy(*setup, database::SchemaOptions());
     ASSERT_TRUE(created.ok()) << created.ToString();
   }
   testing_support::UseServerSettings(pairs, database, &program.settings);

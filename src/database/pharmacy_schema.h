@@ -6,7 +6,7 @@
 
 #include "db/database.h"
 
-namespace tools {
+namespace database {
 
 // The two files of an embedded pharmacy, opened read-write.
 struct EmbeddedPharmacy {
@@ -25,8 +25,8 @@ std::vector<std::string> SplitStatements(const std::string& script);
 // The embedded SQL for each store.
 const char* SqliteMainSchema();
 const char* SqliteReferSchema();
-// The server script for a dialect ("PostgreSQL" or "SQL Server"); null for any other.
-const char* ServerSchema(const std::string& dialect_name);
+// The script for a server's dialect; null when schema/ has none for its engine.
+const char* ServerSchema(const db::Dialect& dialect);
 
 // Runs a schema script in one transaction; nothing is created when a statement fails.
 db::Status RunSchema(db::Database& database, const std::string& script,
@@ -40,4 +40,4 @@ db::Status CreateEmbeddedPharmacy(const std::string& host_folder, const SchemaOp
 // Creates the server tables on an open connection, choosing the script by its dialect.
 db::Status CreateServerPharmacy(db::Database& server, const SchemaOptions& options);
 
-}  // namespace tools
+}  // namespace database

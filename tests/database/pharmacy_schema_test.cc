@@ -1,4 +1,4 @@
-#include "tools/pharmacy_schema.h"
+#include "database/pharmacy_schema.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,33 +9,26 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "db/dialects.h"
 #include "db/engines.h"
+#include "records/price_master_columns.h"
+#include "records/product_columns.h"
 #include "support/suite_tree.h"
 #include "tools/product_generator.h"
 
-namespace tools {
+namespace database {
 namespace {
 
 namespace fs = std::filesystem;
 using Columns = std::vector<std::string>;
 
-const Columns kProductColumns = {
-    "상품코드",   "상품명",     "제조회사",     "약어",         "바코드",     "바코드출력여부",
-    "최근매입가", "판매가",     "상품유형구분", "상품가격구분", "취급단위",   "적정재고",
-    "이월재고",   "이월일자",   "재고관리여부", "관리메모",     "상품위치",   "성분코드",
-    "연합회코드", "기준일자1",  "기준일자2",    "약가1",        "약가2",      "복용구분",
-    "상용투약량", "가중평균가", "향정약품구분", "약품구분",     "사용구분",   "코드구분",
-    "사용자설정", "설정일자",   "급여구분",     "바코드2",      "바코드구분", "팩단위관리",
-    "DUR여부",    "제한연령",   "연령구분",     "저가약대체",   "임의조제",   "표준코드",
-    "차액제외",   "정리명",     "청구규격"};
-const Columns kMasterColumns = {"코드",     "적용시작일", "적용종료일", "약품명",   "규격단위",
-                                "업소명",   "상한가",     "저가가산금", "급여구분", "약품구분",
-                                "분류번호", "주성분코드", "기타1",      "기타2",    "DUR여부",
-                                "제한연령", "연령구분",   "저가약대체", "임의조제", "고시적용일",
-                                "표준코드", "차액제외",   "정리명",     "청구규격"};
+const Columns kProductColumns = db::NamesOf(records::ProductColumns());
+const Columns kMasterColumns = db::NamesOf(records::PriceMasterColumns());
 
 // Every table the program names, with the columns it reads or writes; the master under its
 // stored name in each store.
@@ -194,11 +187,11 @@ TEST(ServerPharmacyTest, PostgreSqlHasEveryTableWithEveryNamedColumn) {
     EXPECT_TRUE(status.ok()) << table << ": " << status.ToString();
   }
   // Products go in through the same connection, both tables in one transaction.
-  ProductOptions products;
+  tools::ProductOptions products;
   products.count = 20;
   products.in_use_share = 0.5;
-  ProductCounts counts;
-  const db::Status filled = FillProducts(*server, *server, {}, products, &counts);
+  tools::ProductCounts counts;
+  const db::Status filled = tools::FillProducts(*server, *server, {}, products, &counts);
   EXPECT_TRUE(filled.ok()) << filled.ToString();
   std::unique_ptr<db::Recordset> rows;
   ASSERT_TRUE(server
@@ -214,11 +207,81 @@ TEST(ServerPharmacyTest, PostgreSqlHasEveryTableWithEveryNamedColumn) {
 }
 
 TEST(ServerSchemaTest, ChosenByDialect) {
-  EXPECT_NE(ServerSchema("PostgreSQL"), nullptr);
-  EXPECT_NE(ServerSchema("SQL Server"), nullptr);
-  EXPECT_NE(std::string(ServerSchema("SQL Server")).find("NVARCHAR"), std::string::npos);
-  EXPECT_EQ(ServerSchema("SQLite"), nullptr);
+  EXPECT_NE(ServerSchema(db::PostgresDialect()), nullptr);
+  ASSERT_NE(ServerSchema(db::SqlServerDialect()), nullptr);
+  EXPECT_NE(std::string(ServerSchema(db::SqlServerDialect())).find("NVARCHAR"), std::string::npos);
+  EXPECT_EQ(ServerSchema(db::SqliteDialect()), nullptr);
+}
+
+// The columns of `table` as a script declares them: name and type, in order.
+std::vector<std::pair<std::string, std::string>> DeclaredColumns(const std::string& script,
+                                                                 const std::string& table) {
+  std::vector<std::pair<std::string, std::string>> columns;
+  for (const std::string& statement : SplitStatements(script)) {
+    const std::string head = "CREATE TABLE \"" + table + "\" (";
+    if (statement.rfind(head, 0) != 0) continue;
+    std::istringstream lines(statement.substr(head.size()));
+    std::string line;
+    while (std::getline(lines, line)) {
+      const size_t open = line.find('"'), close = line.find('"', open + 1);
+      if (open == std::string::npos || close == std::string::npos) continue;
+      std::string type = line.substr(close + 2);
+      type = type.substr(0, type.find(' '));
+      if (!type.empty() && type.back() == ',') type.pop_back();
+      columns.emplace_back(line.substr(open + 1, close - open - 1), type);
+    }
+  }
+  return columns;
+}
+
+// The type a script may declare for a column the program holds as `type`; text widths are free.
+bool Fits(db::ColumnType type, std::string declared) {
+  declared = declared.substr(0, declared.find('(')) +
+             (declared.find("(19,4)") != std::string::npos ? "(19,4)" : "");
+  using T = db::ColumnType;
+  static const std::map<T, std::set<std::string>> kAllowed = {
+      {T::kText, {"TEXT", "VARCHAR", "NVARCHAR"}}, {T::kTextDate, {"TEXT", "VARCHAR", "NVARCHAR"}},
+      {T::kInt16, {"INTEGER", "SMALLINT"}},        {T::kInt32, {"INTEGER"}},
+      {T::kDouble, {"REAL", "DOUBLE", "FLOAT"}},   {T::kCurrency, {"REAL", "NUMERIC(19,4)"}},
+  };
+  return kAllowed.at(type).count(declared) > 0;
+}
+
+// Each script declares the product tables and the price master with exactly the described
+// columns, in order, each with a type that holds its values.
+TEST(SchemaScriptTest, TablesMatchTheColumnDescriptions) {
+  struct Case {
+    const char* script_name;
+    std::string script;
+    std::string table;
+    std::span<const db::ColumnDef> columns;
+  };
+  const Case cases[] = {
+      {"datRefer.sql", SqliteReferSchema(), "상품", records::ProductColumns()},
+      {"datMain.sql", SqliteMainSchema(), "사용약품", records::ProductColumns()},
+      {"datRefer.sql", SqliteReferSchema(), "DBF심평원약가", records::PriceMasterColumns()},
+      {"postgresql.sql", ServerSchema(db::PostgresDialect()), "상품", records::ProductColumns()},
+      {"postgresql.sql", ServerSchema(db::PostgresDialect()), "사용약품",
+       records::ProductColumns()},
+      {"postgresql.sql", ServerSchema(db::PostgresDialect()), "DBF심평원약",
+       records::PriceMasterColumns()},
+      {"sqlserver.sql", ServerSchema(db::SqlServerDialect()), "상품", records::ProductColumns()},
+      {"sqlserver.sql", ServerSchema(db::SqlServerDialect()), "사용약품",
+       records::ProductColumns()},
+      {"sqlserver.sql", ServerSchema(db::SqlServerDialect()), "DBF심평원약",
+       records::PriceMasterColumns()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script_name) + " " + c.table);
+    const auto declared = DeclaredColumns(c.script, c.table);
+    ASSERT_EQ(declared.size(), c.columns.size());
+    for (size_t i = 0; i < declared.size(); ++i) {
+      EXPECT_EQ(declared[i].first, c.columns[i].name);
+      EXPECT_TRUE(Fits(c.columns[i].type, declared[i].second))
+          << declared[i].first << " declared " << declared[i].second;
+    }
+  }
 }
 
 }  // namespace
-}  // namespace tools
+}  // namespace database

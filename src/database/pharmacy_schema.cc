@@ -1,16 +1,16 @@
-#include "tools/pharmacy_schema.h"
+#include "database/pharmacy_schema.h"
 
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 
+#include "database/schema_sql.h"
 #include "db/engines.h"
-#include "tools/schema_sql.h"
 
-namespace tools {
+namespace database {
 namespace {
 
-constexpr char kSource[] = "tx-pharmacy";
+constexpr char kSource[] = "pharmacy store";
 
 bool IsOptional(const std::string& statement) { return statement.rfind("CREATE INDEX", 0) == 0; }
 
@@ -53,9 +53,10 @@ std::vector<std::string> SplitStatements(const std::string& script) {
 const char* SqliteMainSchema() { return schema_sql::kSqliteMain; }
 const char* SqliteReferSchema() { return schema_sql::kSqliteRefer; }
 
-const char* ServerSchema(const std::string& dialect_name) {
-  if (dialect_name == "PostgreSQL") return schema_sql::kPostgreSql;
-  if (dialect_name == "SQL Server") return schema_sql::kSqlServer;
+const char* ServerSchema(const db::Dialect& dialect) {
+  const std::string script = dialect.schema_script();
+  if (script == "postgresql") return schema_sql::kPostgreSql;
+  if (script == "sqlserver") return schema_sql::kSqlServer;
   return nullptr;
 }
 
@@ -105,12 +106,11 @@ db::Status CreateEmbeddedPharmacy(const std::string& host_folder, const SchemaOp
 }
 
 db::Status CreateServerPharmacy(db::Database& server, const SchemaOptions& options) {
-  const std::string dialect = server.dialect().name();
-  const char* script = ServerSchema(dialect);
+  const char* script = ServerSchema(server.dialect());
   if (script == nullptr) {
-    return db::Status::Error(-1, "no schema for a " + dialect + " server", kSource);
+    return db::Status::Error(-1, "no schema for a " + server.dialect().name() + " server", kSource);
   }
   return RunSchema(server, script, options);
 }
 
-}  // namespace tools
+}  // namespace database

@@ -8,45 +8,17 @@
 #include <string>
 #include <unordered_set>
 
+#include "db/column_values.h"
+#include "records/product_columns.h"
+#include "records/route_code.h"
 #include "tools/random.h"
 
 namespace tools {
 namespace {
 
-constexpr std::array<const char*, 45> kColumns = {
-    "상품코드",   "상품명",     "제조회사",     "약어",         "바코드",     "바코드출력여부",
-    "최근매입가", "판매가",     "상품유형구분", "상품가격구분", "취급단위",   "적정재고",
-    "이월재고",   "이월일자",   "재고관리여부", "관리메모",     "상품위치",   "성분코드",
-    "연합회코드", "기준일자1",  "기준일자2",    "약가1",        "약가2",      "복용구분",
-    "상용투약량", "가중평균가", "향정약품구분", "약품구분",     "사용구분",   "코드구분",
-    "사용자설정", "설정일자",   "급여구분",     "바코드2",      "바코드구분", "팩단위관리",
-    "DUR여부",    "제한연령",   "연령구분",     "저가약대체",   "임의조제",   "표준코드",
-    "차액제외",   "정리명",     "청구규격"};
-
-std::string InsertSql(const db::Dialect& dialect, const std::string& table) {
-  std::string columns;
-  std::string marks;
-  for (const char* column : kColumns) {
-    if (!columns.empty()) {
-      columns += ", ";
-      marks += ", ";
-    }
-    columns += dialect.Quote(column);
-    marks += "?";
-  }
-  return "INSERT INTO " + dialect.Quote(table) + " (" + columns + ") VALUES (" + marks + ")";
-}
-
 std::string WithoutSpaces(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   return text;
-}
-
-int RouteCode(const std::string& name) {
-  if (name.find("내복") != std::string::npos) return 0;
-  if (name.find("외용") != std::string::npos) return 1;
-  if (name.find("주사") != std::string::npos) return 2;
-  return 0;
 }
 
 std::string ProductCode(int number) {
@@ -69,7 +41,7 @@ ListedDrug SyntheticDrug(int number, Random* random) {
   char code[16];
   std::snprintf(code, sizeof code, "9%08d", number);
   drug.code = code;
-  drug.drug_class = RouteCode(drug.name) == 2 ? "주사" : "내복";
+  drug.drug_class = records::RouteCode(drug.name) == 2 ? "주사" : "내복";
   drug.benefit_class = "1";
   drug.start = "20250101";
   drug.end = "99991231";
@@ -77,54 +49,38 @@ ListedDrug SyntheticDrug(int number, Random* random) {
   return drug;
 }
 
-std::vector<db::Value> ProductRow(const std::string& code, const ListedDrug& drug, bool in_use,
-                                  Random* random) {
+db::ColumnValues ProductRow(const std::string& code, const ListedDrug& drug, bool in_use,
+                            Random* random) {
   const std::string name = WithoutSpaces(drug.name);
-  return {code,
-          name,
-          drug.maker,
-          "",
-          code,
-          0,
-          std::floor(drug.price * 0.9),
-          drug.price,
-          "",
-          "",
-          drug.unit,
-          0.0,
-          static_cast<double>(random->Below(100)),
-          "20260101",
-          1,
-          "",
-          "",
-          drug.ingredient,
-          drug.code,
-          drug.start,
-          drug.end,
-          drug.price,
-          0.0,
-          RouteCode(drug.name),
-          0.0,
-          0.0,
-          1,
-          drug.drug_class,
-          in_use ? 1 : 0,
-          3,
-          "",
-          "",
-          drug.benefit_class,
-          "",
-          0,
-          0,
-          "N",
-          "",
-          "",
-          "N",
-          "N",
-          drug.standard_code,
-          0,
-          name,
-          1.0};
+  db::ColumnValues row = records::DefaultProductRow();
+  const std::pair<const char*, db::Value> values[] = {
+      {"상품코드", code},
+      {"상품명", name},
+      {"제조회사", drug.maker},
+      {"바코드", code},
+      {"최근매입가", std::floor(drug.price * 0.9)},
+      {"판매가", drug.price},
+      {"취급단위", drug.unit},
+      {"이월재고", static_cast<double>(random->Below(100))},
+      {"이월일자", "20260101"},
+      {"성분코드", drug.ingredient},
+      {"연합회코드", drug.code},
+      {"기준일자1", drug.start},
+      {"기준일자2", drug.end},
+      {"약가1", drug.price},
+      {"복용구분", records::RouteCode(drug.name)},
+      {"약품구분", drug.drug_class},
+      {"사용구분", in_use ? 1 : 0},
+      {"급여구분", drug.benefit_class},
+      {"DUR여부", "N"},
+      {"저가약대체", "N"},
+      {"임의조제", "N"},
+      {"표준코드", drug.standard_code},
+      {"정리명", name},
+      {"청구규격", 1.0},
+  };
+  for (const auto& [column, value] : values) db::SetColumn(row, column, value);
+  return row;
 }
 
 // The drug behind each product: listed ones chosen by the seed, then synthetic ones.
@@ -189,13 +145,17 @@ db::Status FillProducts(db::Database& products_db, db::Database& in_use_db,
     products_db.Rollback();
     return status;
   }
-  std::unique_ptr<db::Statement> insert_product;
-  std::unique_ptr<db::Statement> insert_in_use;
-  status = products_db.Prepare(InsertSql(products_db.dialect(), "상품"), &insert_product);
-  if (status.ok())
-    status = in_use_db.Prepare(InsertSql(in_use_db.dialect(), "사용약품"), &insert_in_use);
+  const std::vector<std::string> columns = db::NamesOf(records::ProductColumns());
+  std::unique_ptr<db::RowStatement> insert_product;
+  std::unique_ptr<db::RowStatement> insert_in_use;
+  status = db::RowStatement::PrepareInsert(products_db, products_db.dialect().Quote("상품"),
+                                           columns, &insert_product);
+  if (status.ok()) {
+    status = db::RowStatement::PrepareInsert(in_use_db, in_use_db.dialect().Quote("사용약품"),
+                                             columns, &insert_in_use);
+  }
   for (int i = 0; status.ok() && i < options.count; ++i) {
-    const std::vector<db::Value> row = ProductRow(ProductCode(i + 1), drugs[i], in_use[i], &random);
+    const db::ColumnValues row = ProductRow(ProductCode(i + 1), drugs[i], in_use[i], &random);
     status = insert_product->Execute(row);
     if (status.ok() && in_use[i]) {
       status = insert_in_use->Execute(row);

@@ -15,8 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "database/pharmacy_schema.h"
 #include "db/engines.h"
-#include "tools/pharmacy_schema.h"
 #include "tools/price_codes.h"
 #include "tools/product_generator.h"
 
@@ -130,15 +130,15 @@ int Run(const Arguments& args) {
   }
   const std::optional<tools::ProductOptions> plan = ProductPlan(args, listed.size());
 
-  tools::SchemaOptions schema;
+  database::SchemaOptions schema;
   schema.optional_indexes = args.optional_indexes;
-  tools::EmbeddedPharmacy embedded;
+  database::EmbeddedPharmacy embedded;
   std::unique_ptr<db::Database> server;
   db::Database* products_db = nullptr;
   db::Database* in_use_db = nullptr;
   if (!args.embedded_folder.empty()) {
     const db::Status status =
-        tools::CreateEmbeddedPharmacy(args.embedded_folder, schema, &embedded);
+        database::CreateEmbeddedPharmacy(args.embedded_folder, schema, &embedded);
     if (!status.ok()) return Fail("creating the pharmacy in " + args.embedded_folder, status);
     products_db = embedded.refer.get();
     in_use_db = embedded.main.get();
@@ -146,7 +146,7 @@ int Run(const Arguments& args) {
   } else {
     db::Status status = db::OpenOdbc(args.server_connection, &server);
     if (!status.ok()) return Fail("connecting to the server", status);
-    status = tools::CreateServerPharmacy(*server, schema);
+    status = database::CreateServerPharmacy(*server, schema);
     if (!status.ok()) return Fail("creating the tables", status);
     products_db = in_use_db = server.get();
     std::printf("created the pharmacy tables on %s\n", server->dialect().name().c_str());
