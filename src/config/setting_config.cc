@@ -229,14 +229,25 @@ void Load(const std::string& ini, const std::string& program_folder, Settings& s
   }
 }
 
-// Writes the defaults when the file names no main database. Like the suite's own loader, a key
-// that cannot be written is passed over: the settings of this run are already loaded.
+// True when the file gives `key` a value of its own (present and not blank).
+bool HasValue(const std::string& ini, const char* section, const char* key) {
+  // The widest field is 255 characters; any value at all is enough here.
+  std::string value = platform::ReadProfileString(section, key, "", 2, ini);
+  return !CleanSetting(value).empty();
+}
+
+// Writes the defaults when the file names no main database, into the keys the file leaves absent
+// or empty only: a file shared by the suite may name no main database (server mode needs none) and
+// still carry a configured server, which must not be overwritten. The server password has no
+// default worth planting in a shared file in the clear, so it is never written. Like the suite's
+// own loader, a key that cannot be written is passed over: the settings of this run are loaded.
 void WriteDefaults(const std::string& ini, const std::string& program_folder,
                    const Settings& settings, const Settings& defaults) {
   std::string main_database_setting = settings.MAIN_DATABASE;
   if (!CleanSetting(main_database_setting).empty()) return;
   const std::string main_database = BaseFolder(program_folder) + "\\Data\\datMain.mdb";
   for (const WriteBack& entry : kWriteBack) {
+    if (entry.field == &Settings::PSW || HasValue(ini, entry.section, entry.key)) continue;
     std::string value = entry.value != nullptr ? entry.value : defaults.*entry.field;
     if (entry.field == &Settings::MAIN_DATABASE) value = main_database;
     platform::WriteProfileString(entry.section, entry.key, value, ini);

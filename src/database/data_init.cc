@@ -13,6 +13,20 @@
 
 namespace database {
 
+namespace {
+
+// The line that names the database files the main database check could not open.
+std::string MissingFiles(const DatabaseContext& context) {
+  std::string names;
+  for (const std::string* path : {&context.paths.main_database, &context.paths.refer_database}) {
+    if (platform::FileExists(context.Host(*path))) continue;
+    names += (names.empty() ? "" : ", ") + *path;
+  }
+  return "없거나 읽을 수 없는 파일: " + names;
+}
+
+}  // namespace
+
 bool mainDataConnect(const DatabaseContext& context, Handles& data) {
   std::string host = context.Host(context.paths.main_database);
   std::unique_ptr<db::Database> main_db;
@@ -21,6 +35,7 @@ bool mainDataConnect(const DatabaseContext& context, Handles& data) {
                                    : db::OpenSqlite(host, /*create=*/false, &main_db);
   if (!status.ok()) {
     context.errors.Report("modDatainit:mainDataConnect", report::Failure::FromStatus(status));
+    data.failure_detail = context.paths.main_database + ": " + status.description();
     return false;
   }
   // SQLite has no query time-out; waits for locks are bounded by the engine's busy timeout.
@@ -32,6 +47,7 @@ bool mainDataInit(const DatabaseContext& context, Handles& data) {
   data.main_connected = false;
   enum class Noted { kUnexpected, kConnectFailure, kMissingFiles } noted = Noted::kMissingFiles;
   report::Failure failure;
+  data.failure_detail.clear();
   try {
     if (platform::FileExists(context.Host(context.paths.refer_database)) &&
         platform::FileExists(context.Host(context.paths.main_database))) {
@@ -54,12 +70,12 @@ bool mainDataInit(const DatabaseContext& context, Handles& data) {
   context.errors.Report("modDatainit:mainDataInit", failure);
   switch (noted) {
     case Noted::kConnectFailure:
-      ui.MessageBox("메인데이타베이스 연결에 실패하였습니다.", ui::Buttons::kOk,
-                    ui::Icon::kInformation, "데이타연결실패");
+      ui.MessageBox("메인데이타베이스 연결에 실패하였습니다.\r\n" + data.failure_detail,
+                    ui::Buttons::kOk, ui::Icon::kInformation, "데이타연결실패");
       break;
     case Noted::kMissingFiles:
-      ui.MessageBox("메인/참조/마감 데이타베이스 파일이 없습니다.", ui::Buttons::kOk,
-                    ui::Icon::kInformation, "데이타찾기에러");
+      ui.MessageBox("메인/참조/마감 데이타베이스 파일이 없습니다.\r\n" + MissingFiles(context),
+                    ui::Buttons::kOk, ui::Icon::kInformation, "데이타찾기에러");
       break;
     case Noted::kUnexpected:
       ui.MessageBox("메인데이타베이스객체에서 알수없는 오류가 있습니다. 오류번호는 " +

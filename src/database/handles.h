@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "database/temp_database.h"
 #include "db/database.h"
@@ -12,6 +13,9 @@ struct Handles {
   bool main_connected = false;
   std::unique_ptr<db::Database> main_db;  // datMain.mdb
   std::unique_ptr<TempDatabase> temp_db;  // datTemp.mdb with its links
+  // The file behind the last failure of a procedure and its cause, one line for the user after
+  // the procedure's own message ("" when none was noted).
+  std::string failure_detail;
 };
 
 }  // namespace database

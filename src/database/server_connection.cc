@@ -31,6 +31,32 @@ std::string OdbcValue(const std::string& value) {
   return needs_braces ? Braced(value) : value;
 }
 
+// Every occurrence of the password in an engine's text, masked: ODBC drivers may echo parts of the
+// connection string, and the password must never reach a message or the log.
+std::string Masked(std::string text, const std::string& password) {
+  if (password.empty()) return text;
+  for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 4)) {
+    text.replace(at, password.size(), "****");
+  }
+  return text;
+}
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// One line for the user: the server and driver tried, and which of the three failures it was.
+std::string CauseLine(const ServerConnectionValues& values, const std::string& driver,
+                      bool driver_known, const std::string& description) {
+  const std::string where = "서버 " + values.server_name + " (ODBC 드라이버 " + driver + "): ";
+  if (!driver_known) return where + "ODBC 드라이버를 찾을 수 없습니다.";
+  if (Contains(description, "SQLSTATE 28") || Contains(description, "password") ||
+      Contains(description, "authentication") || Contains(description, "Login failed")) {
+    return where + "사용자 " + values.user + " 의 로그인이 거부되었습니다 (암호 확인).";
+  }
+  return where + "서버가 응답하지 않습니다.";
+}
+
 }  // namespace
 
 ServerConnectionValues ServerValuesFromSettings(config::Settings& settings) {
@@ -66,15 +92,18 @@ std::unique_ptr<db::Database> ConnectServer(const DatabaseContext& context,
                                             config::Settings& settings) {
   std::unique_ptr<db::Database> connection;
   db::Status status;
+  ServerConnectionValues values;
+  std::string driver;
+  bool driver_known = false;
   try {
-    ServerConnectionValues values = ServerValuesFromSettings(settings);
+    values = ServerValuesFromSettings(settings);
     // Only a driver the driver manager knows by name is loaded, never a library named by a path.
-    const std::string driver = values.driver.empty() ? kDefaultDriver : values.driver;
-    if (!db::IsKnownOdbcDriver(driver)) {
-      status = db::Status::Error(db::Status::kFileNotFound, "unknown ODBC driver", "ODBC");
+    driver = values.driver.empty() ? kDefaultDriver : values.driver;
+    driver_known = db::IsKnownOdbcDriver(driver);
+    if (!driver_known) {
+      status = db::Status::Error(db::Status::kFileNotFound, "unknown ODBC driver '" + driver + "'",
+                                 "ODBC");
     } else {
-      // The engine's description is not shown: ODBC drivers may echo parts of the connection
-      // string, and the password must never reach a message or the log.
       status = db::OpenOdbc(ConnectionString(values), &connection);
     }
   } catch (const std::exception& error) {
@@ -83,8 +112,13 @@ std::unique_ptr<db::Database> ConnectServer(const DatabaseContext& context,
     return nullptr;
   }
   if (!status.ok()) {
-    context.ui.MessageBox("데이타 베이스 연결 오류 입니다.", ui::Buttons::kOk,
-                          ui::Icon::kInformation, "ERROR");
+    const std::string description = Masked(status.description(), values.password);
+    report::Failure failure = report::Failure::FromStatus(
+        db::Status::Error(status.number(), description, status.source()));
+    context.errors.Report("ModMain:ServerConnection", failure);
+    context.ui.MessageBox("데이타 베이스 연결 오류 입니다.\r\n" +
+                              CauseLine(values, driver, driver_known, description),
+                          ui::Buttons::kOk, ui::Icon::kInformation, "ERROR");
     throw report::ProgramEnd{report::kExitFailure};
   }
   return connection;

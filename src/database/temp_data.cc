@@ -27,7 +27,20 @@ struct Step {
   std::string label;
   bool reads_refer;
   std::function<db::Status()> run;
+  std::string file;  // Windows path of the file the step works on, named when it fails
 };
+
+// A damaged or unrecognised source file is reported by SQLite on the temporary database's
+// connection, under that file's name: the failure is renamed after the file it is about.
+db::Status NamedAfter(const db::Status& status, const std::string& host_path) {
+  if (status.ok() || host_path.empty() ||
+      (status.number() != db::Status::kNotADatabase && !status.damaged())) {
+    return status;
+  }
+  const std::string description = db::kNotADatabaseText + host_path + "'.";
+  return status.damaged() ? db::Status::Damaged(status.number(), description, status.source())
+                          : db::Status::Error(status.number(), description, status.source());
+}
 
 // When even the error record cannot be written: the number, the description and the step label,
 // then the fatal box; the program ends.
@@ -47,38 +60,47 @@ std::vector<Step> CreateSteps(const DatabaseContext& context, std::unique_ptr<Te
     return context.Host(SourcePath(paths, source));
   };
   std::vector<Step> steps;
-  steps.push_back({"템프디비생성", false, [&context, &temp, &paths] {
+  steps.push_back({"템프디비생성", false,
+                   [&context, &temp, &paths] {
                      std::unique_ptr<db::Database> connection;
                      db::Status status = db::OpenSqlite(context.Host(paths.temp_database),
                                                         /*create=*/true, &connection);
                      if (status.ok()) temp = std::make_unique<TempDatabase>(std::move(connection));
                      return status;
-                   }});
+                   },
+                   paths.temp_database});
   // SQLite cannot ATTACH inside a transaction, so the sources are attached before it begins.
   for (LinkSource source : {LinkSource::kMain, LinkSource::kRefer, LinkSource::kDelivered}) {
     steps.push_back({"썸데이터연결", source == LinkSource::kRefer,
-                     [&temp, host, source] { return AttachSource(*temp, source, host(source)); }});
+                     [&temp, host, source] {
+                       return NamedAfter(AttachSource(*temp, source, host(source)), host(source));
+                     },
+                     SourcePath(paths, source)});
   }
   steps.push_back(
-      {"트랜잭션시작", false, [&temp] {
+      {"트랜잭션시작", false,
+       [&temp] {
          db::Status status = temp->db().Begin();
          if (!status.ok()) return status;
          return temp->db().Execute(
              std::string("CREATE TABLE ") + kCatalog +
              " (name TEXT PRIMARY KEY, connect TEXT NOT NULL, source_table TEXT NOT NULL)");
-       }});
+       },
+       paths.temp_database});
   const char* labels[] = {"사용약품연결", "심평원약연결", "상품연결", "임시심평원약", "고시적용일"};
   for (size_t i = 0; i < TempLinks().size(); ++i) {
     const LinkDefinition& link = TempLinks()[i];
-    steps.push_back({labels[i], link.source == LinkSource::kRefer, [&temp, &paths, host, &link] {
+    steps.push_back({labels[i], link.source == LinkSource::kRefer,
+                     [&temp, &paths, host, &link] {
                        db::Status status = EstablishLink(*temp, link, host(link.source));
-                       if (!status.ok()) return status;
+                       if (!status.ok()) return NamedAfter(status, host(link.source));
                        return temp->db().Execute(
                            std::string("INSERT INTO ") + kCatalog + " VALUES (?, ?, ?)",
                            {link.name, ConnectString(paths, link.source), link.source_table});
-                     }});
+                     },
+                     SourcePath(paths, link.source)});
   }
-  steps.push_back({"완료", false, [&temp] { return temp->db().Commit(); }});
+  steps.push_back({"완료", false, [&temp] { return temp->db().Commit(); }, paths.temp_database});
   return steps;
 }
 
@@ -125,6 +147,7 @@ bool tempDataCreate(const DatabaseContext& context, Handles& data) {
       }
       if (temp && temp->db().in_transaction()) temp->db().Rollback();
       data.temp_db.reset();
+      data.failure_detail = step.file + ": " + status.description();
       return false;
     }
     label = step.label;
@@ -165,6 +188,7 @@ bool tempDataConnect(const DatabaseContext& context, Handles& data) {
   rows.reset();
   if (!status.ok()) {
     context.errors.Report("modDatainit:tempDataConnect", report::Failure::FromStatus(status));
+    data.failure_detail = paths.temp_database + ": " + status.description();
     return false;
   }
   data.temp_db = std::move(temp);
@@ -190,6 +214,7 @@ bool PrepareTextFields(Handles& data) {
 
 bool tempDataInit(const DatabaseContext& context, Handles& data) {
   report::Failure failure;
+  data.failure_detail.clear();
   bool create_failed = false;
   bool connect_failed = false;
   std::error_code error;
@@ -212,11 +237,13 @@ bool tempDataInit(const DatabaseContext& context, Handles& data) {
   }
   context.errors.Report("modDatainit:tempDataInit", failure);
   ui::Ui& ui = context.ui;
+  // The procedure's own message, then the file and the cause where one was noted.
+  const std::string detail = data.failure_detail.empty() ? "" : "\r\n" + data.failure_detail;
   if (create_failed) {
-    ui.MessageBox("임시데이타베이스 생성에 실패하였습니다.", ui::Buttons::kOk,
+    ui.MessageBox("임시데이타베이스 생성에 실패하였습니다." + detail, ui::Buttons::kOk,
                   ui::Icon::kInformation, "데이타생성실패");
   } else if (connect_failed) {
-    ui.MessageBox("임시데이타베이스 연결에 실패하였습니다.", ui::Buttons::kOk,
+    ui.MessageBox("임시데이타베이스 연결에 실패하였습니다." + detail, ui::Buttons::kOk,
                   ui::Icon::kInformation, "데이타연결실패");
   } else {
     ui.MessageBox("임시데이타베이스객체에서 알수없는 오류가 있습니다. 오류번호는 " +

@@ -134,7 +134,8 @@ int CopyFileNoReplace(const std::string& from, const std::string& to) {
     close(in);
     return error;
   }
-  int error = CopyBytes(in, out, st.st_size);
+  // mkstemps made the file 0600; the copy takes the source's mode, as a rename would keep it.
+  int error = fchmod(out, st.st_mode & 07777) != 0 ? errno : CopyBytes(in, out, st.st_size);
   close(in);
   if (error == 0 && fsync(out) != 0) error = errno;
   if (close(out) != 0 && error == 0) error = errno;

@@ -18,8 +18,8 @@ std::vector<std::string> ListFiles(const std::string& host_folder, const std::st
 // temporary file beside `to`, named after it with "~XXXXXX" before its extension, so that `to`
 // either does not exist or is complete. Copies the size `from` had when opened and no more (a file
 // that grows, or a /proc file, cannot make the copy endless); a FIFO, a device or a folder is
-// refused with EINVAL without being read or waited for. Returns 0 or an errno value; on any
-// failure the temporary file is gone and `to` was not made.
+// refused with EINVAL without being read or waited for. The copy has the source's mode. Returns 0
+// or an errno value; on any failure the temporary file is gone and `to` was not made.
 int CopyFileNoReplace(const std::string& from, const std::string& to);
 
 // Renames `from` to `to` without replacing an existing `to` (a hard link and an unlink where the

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -88,36 +87,18 @@ void StopProcess(uint32_t pid, int pause_ms) {
   if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
 }
 
-namespace {
-
-int OpenLockFile(const std::string& folder, const std::string& file_name) {
-  std::string path = folder + "/" + file_name;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  // Another user's lock file can still be locked through a read-only descriptor.
-  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
-}
-
-}  // namespace
-
 SingleInstance::SingleInstance(const std::string& program_name) {
   std::string file_name = program_name;
   std::replace(file_name.begin(), file_name.end(), '/', '_');
-  file_name += ".lock";
+  std::vector<std::string> candidates;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  int fd = -1;
-  if (runtime != nullptr && *runtime != '\0') fd = OpenLockFile(runtime, file_name);
-  if (fd < 0) fd = OpenLockFile("/tmp", file_name);
-  if (fd < 0) return;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return;
+  if (runtime != nullptr && *runtime != '\0') candidates.push_back(runtime + ("/" + file_name));
+  // /tmp is shared by every account: the user id in the name keeps each account's lock its own.
+  candidates.push_back("/tmp/" + file_name + "-" + std::to_string(geteuid()));
+  for (const std::string& candidate : candidates) {
+    lock_ = std::make_unique<FileLock>(candidate + ".lock", /*own_file_only=*/true);
+    if (lock_->state() != FileLock::State::kFailed) return;
   }
-  fd_ = fd;
-}
-
-SingleInstance::~SingleInstance() {
-  if (fd_ >= 0) close(fd_);
 }
 
 }  // namespace platform

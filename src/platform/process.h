@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/file_lock.h"
 
 namespace platform {
 
@@ -17,21 +20,24 @@ uint32_t FindProcess(const std::string& name);
 // (they would address a process group).
 void StopProcess(uint32_t pid, int pause_ms = 1000);
 
-// Single instance of a program: holds an exclusive flock on a lock file named after the program in
-// $XDG_RUNTIME_DIR (else /tmp) for as long as the object lives.
+// Single instance of a program for one account: an exclusive lock on a lock file named after the
+// program in $XDG_RUNTIME_DIR (the account's own folder), else in /tmp under a name that carries
+// the account's user id, held for as long as the object lives. Only a lock that another holder has
+// means another instance; a lock file that cannot be made or opened (a folder without rights, a
+// file of another account) is a failure that says nothing about other instances.
 class SingleInstance {
  public:
   explicit SingleInstance(const std::string& program_name);
-  ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // True when this object holds the lock; false when another holder has it (also another object in
-  // this process) or no lock file could be opened in either folder.
-  bool acquired() const { return fd_ >= 0; }
+  // True when this object holds the lock.
+  bool acquired() const { return lock_ && lock_->held(); }
+  // True when another holder has the lock (also another object in this process).
+  bool another_instance() const { return lock_ && lock_->state() == FileLock::State::kBusy; }
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<FileLock> lock_;  // the last lock tried
 };
 
 }  // namespace platform

@@ -8,12 +8,15 @@
 
 #include "config/setting_config.h"
 #include "database/open_databases.h"
+#include "database/run_lock.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/regional.h"
 #include "platform/text.h"
 #include "report/program_end.h"
 #include "startup/price_file_staging.h"
 #include "startup/program.h"
+#include "startup/staged_file_reuse.h"
 #include "update/update_window.h"
 
 namespace startup {
@@ -34,6 +37,9 @@ void Tell(Program& program, const std::string& text, ui::Icon icon, const std::s
 
 [[noreturn]] void End(int status) { throw report::ProgramEnd{status}; }
 
+const char kAlreadyRunning[] = "TX관련 프로그램이 이미실행중입니다.";
+const char kNoPriceFile[] = "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요";
+
 int ExitStatus(update::Outcome outcome) {
   switch (outcome) {
     case update::Outcome::kUpdated:
@@ -46,6 +52,11 @@ int ExitStatus(update::Outcome outcome) {
   return report::kExitFailure;
 }
 
+// A step that failed unexpectedly, with its particulars, on its way to the error handler.
+struct FailedStep {
+  report::Failure failure;
+};
+
 // The sequence from step 3 on. The wait window lives in the program so that every way out,
 // including the failure tails of the database procedures, unloads it.
 class Sequence {
@@ -57,6 +68,8 @@ class Sequence {
       return Steps();
     } catch (const report::ProgramEnd&) {
       throw;
+    } catch (const FailedStep& step) {
+      return Failed(step.failure);
     } catch (const std::exception& error) {
       return Failed(report::Failure::FromException(error));
     }
@@ -85,21 +98,14 @@ class Sequence {
     CheckUpdateFileFolder();
     program_.paths = config::Paths::From(program_.settings, program_.program_folder);
 
+    const bool server = program_.settings.database_kind != 0;
+    // The embedded store's data is locked before the file is staged: a second run on the same
+    // pharmacy must not move files under the first.
+    if (!server) HoldRunLock(database::LockEmbeddedData(program_.paths, program_.drives));
+
     program_.wait_window->SetText("약가 데이터 준비중입니다. 잠시만 기다려 주십시요");
     program_.timings.Start("staging");
-    report::Failure failure;
-    switch (StagePriceFile(StagingPlace{program_.drives, *program_.clock, program_.program_folder,
-                                        program_.paths.update_folder},
-                           &failure)) {
-      case StagingResult::kStaged:
-        break;
-      case StagingResult::kNoDeliveredFile:
-        Tell(program_, "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요",
-             ui::Icon::kCritical, "약가 갱신");
-        End(report::kExitFailure);
-      case StagingResult::kFailed:
-        return Failed(failure);
-    }
+    const bool staged = StageDeliveredFile();
 
     program_.wait_window->SetText("메인데이타 연결중입니다. 잠시만 기다려 주십시요");
     // The server connection, or the main and temporary databases.
@@ -107,10 +113,11 @@ class Sequence {
         database::DatabaseContext{program_.paths, program_.drives, *program_.ui, *program_.errors,
                                   program_.wait_window.get()},
         program_.settings);
+    if (server) HoldRunLock(database::LockServerData(program_.store->db()));
+    if (!staged) TakeUpStagedFile(server);
     program_.timings.Stop();
 
     program_.wait_window.reset();
-    const bool server = program_.settings.database_kind != 0;
     update::frm보험약품갱신 window(update::WindowContext{
         *program_.store, *program_.ui, *program_.clock, program_.timings, program_.options,
         program_.update_options,
@@ -121,6 +128,62 @@ class Sequence {
     update::RunResult result = window.Show();
     program_.summary = result.summary;
     return ExitStatus(result.outcome);
+  }
+
+  // Moves the delivered file into the update-file folder. False when the program folder has none
+  // but the folder holds a staged file, which TakeUpStagedFile() then judges.
+  bool StageDeliveredFile() {
+    report::Failure failure;
+    switch (StagePriceFile(StagingPlace{program_.drives, *program_.clock, program_.program_folder,
+                                        program_.paths.update_folder},
+                           &failure)) {
+      case StagingResult::kStaged:
+        return true;
+      case StagingResult::kNoDeliveredFile:
+        if (platform::FileExists(program_.Host(program_.paths.delivered_file))) return false;
+        EndWithoutPriceFile(program_.paths.delivered_file + " 파일도 없습니다.");
+      case StagingResult::kFailed:
+        break;
+    }
+    throw FailedStep{failure};
+  }
+
+  // The staged file of a run that did not complete serves again; a file whose run completed (or
+  // that cannot be read) does not, and the pharmacist is asked for a new download.
+  void TakeUpStagedFile(bool server) {
+    const config::Paths& paths = program_.paths;
+    StagedFileCheck check = CheckStagedFile(
+        *program_.store, program_.Host(paths.delivered_file), paths.delivered_file,
+        program_.Host(server ? paths.pending_note_server : paths.pending_note_embedded));
+    if (!check.usable) EndWithoutPriceFile(check.reason);
+    program_.wait_window->SetText("완료되지 않은 갱신의 약가 화일을 다시 사용합니다: " +
+                                  paths.delivered_file + " (고시적용일 " + check.notice_date + ")");
+  }
+
+  // The message of a missing delivered file, with the folder searched and what else was found.
+  [[noreturn]] void EndWithoutPriceFile(const std::string& found) {
+    Tell(program_,
+         std::string(kNoPriceFile) + "\r\n" + program_.program_folder + "\\" +
+             config::kDeliveredFileName + " 파일이 없습니다. " + found,
+         ui::Icon::kCritical, "약가 갱신");
+    End(report::kExitFailure);
+  }
+
+  // Keeps the run's lock on the pharmacy's data, or ends: another run holds it, or it cannot be
+  // made (which is told as what it is, not as another run).
+  void HoldRunLock(database::RunLockAttempt attempt) {
+    switch (attempt.state) {
+      case database::RunLockAttempt::State::kHeld:
+        program_.run_lock = std::move(attempt.lock);
+        return;
+      case database::RunLockAttempt::State::kBusy:
+        Tell(program_, kAlreadyRunning, ui::Icon::kInformation, "실행오류");
+        break;
+      case database::RunLockAttempt::State::kFailed:
+        Tell(program_, attempt.failure, ui::Icon::kCritical, "실행오류");
+        break;
+    }
+    End(report::kExitFailure);
   }
 
   // The views answer by themselves when --yes or --no was given.
@@ -183,9 +246,11 @@ class Sequence {
 }  // namespace
 
 int Main(Program& program) {
-  platform::SingleInstance instance(program.program_name);  // held for the whole run
-  if (!instance.acquired()) {
-    Tell(program, "TX관련 프로그램이 이미실행중입니다.", ui::Icon::kInformation, "실행오류");
+  // Held for the whole run. Only a lock that another run holds ends here: a lock file that cannot
+  // be made is no sign of another run, and the lock beside the data still keeps two runs apart.
+  platform::SingleInstance instance(program.program_name);
+  if (instance.another_instance()) {
+    Tell(program, kAlreadyRunning, ui::Icon::kInformation, "실행오류");
     return report::kExitFailure;
   }
   try {

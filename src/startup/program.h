@@ -5,6 +5,7 @@
 
 #include "config/paths.h"
 #include "config/settings.h"
+#include "database/run_lock.h"
 #include "database/store.h"
 #include "platform/clock.h"
 #include "platform/drive_map.h"
@@ -32,6 +33,9 @@ struct Program {
 
   config::Settings settings;
   config::Paths paths;  // made from the settings once they are loaded
+  // Keeps other runs off the pharmacy's data until the program ends (declared before the store,
+  // so the store closes first).
+  std::unique_ptr<database::RunLock> run_lock;
   std::unique_ptr<database::Store> store;
   // The wait-message window while start-up shows it (filled by Main); every way out of start-up
   // resets it to unload the window.

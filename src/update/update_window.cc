@@ -46,20 +46,22 @@ void frm보험약품갱신::Load() {
 }
 
 // The notice date of the delivered file, which the store opens here (the embedded store linked it
-// while staging). No row leaves the date empty after the message, and the update can still run; a
-// file that cannot be read at all ends the program before anything is changed.
+// while staging). Without a date (no row, or an empty one) the message says so and start stays
+// refused: a run would record an empty notice as a success. A file that cannot be read at all ends
+// the program before anything is changed.
 void frm보험약품갱신::ReadNoticeDate() {
   db::Status status = context_.store.OpenDelivered(context_.delivered_host_path, &delivered_);
   if (!status.ok()) EndWithFileError(status.description());
   std::unique_ptr<db::Recordset> rows;
   status = delivered_->db().Query("select * from " + delivered_->Table("고시적용일"), &rows);
   if (!status.ok()) EndWithFileError(status.description());
-  if (rows->eof()) {
-    context_.ui.MessageBox("약가파일 오류입니다.(고시적용일 실패 오류)", ui::Buttons::kOk,
-                           ui::Icon::kNone, "");
-    notice_date_.clear();
-  } else {
-    notice_date_ = rows->field("고시적용일").AsText();
+  notice_date_ = rows->eof() ? "" : rows->field("고시적용일").AsText();
+  if (notice_date_.empty()) {
+    context_.ui.MessageBox("약가파일 오류입니다.(고시적용일 실패 오류)\r\n" +
+                               context_.delivered_host_path +
+                               ": 고시적용일이 없어 약가 갱신을 시작할 수 없습니다.",
+                           ui::Buttons::kOk, ui::Icon::kNone, "");
+    view_->SetStartEnabled(false);
   }
 }
 
@@ -92,11 +94,17 @@ void frm보험약품갱신::Finish(RunResult result) {
 }
 
 void frm보험약품갱신::OnStartClicked() {
+  if (notice_date_.empty()) {  // refused at load, where the message told why
+    Finish(RunResult{Outcome::kFailed, {}});
+    return;
+  }
   SetMessage("약가 갱신을 시작하겠습니다.");
-  if (!StandardCodeCheck()) {
+  std::string cause;
+  if (!StandardCodeCheck(&cause)) {
     context_.ui.MessageBox(
         "2010년 1월 1일 부터 적용되는 의약품표준코드 패치가 적용되어 있지 않습니다.\r\n\r\n"
-        "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.",
+        "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.\r\n" +
+            cause,
         ui::Buttons::kOk, ui::Icon::kInformation, "표준코드갱신");
     Finish(RunResult{Outcome::kFailed, {}});
     return;
@@ -121,7 +129,7 @@ RunResult frm보험약품갱신::RunUpdate() {
                                                             : BulkReplace(run);
 }
 
-bool frm보험약품갱신::StandardCodeCheck() {
+bool frm보험약품갱신::StandardCodeCheck(std::string* cause) {
   db::Database& db = context_.store.db();
   for (const char* table : {"사용약품", "상품", "DBF심평원약"}) {
     std::unique_ptr<db::Recordset> rows;
@@ -130,7 +138,11 @@ bool frm보험약품갱신::StandardCodeCheck() {
                                      context_.store.Table(table) + " t",
                                  &rows);
     view_->ProcessEvents();
-    if (!status.ok()) return false;
+    if (!status.ok()) {
+      // A missing column and a locked or lost database fail alike here; the cause tells them apart.
+      if (cause != nullptr) *cause = std::string(table) + ": " + status.description();
+      return false;
+    }
   }
   return true;
 }

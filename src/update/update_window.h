@@ -52,8 +52,9 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   void OnFullUpdateClicked(bool checked) override;
   void OnKeyDown(int key_code) override;
 
-  // Runs the three "select 표준코드 from ..." queries; false when any fails.
-  bool StandardCodeCheck();
+  // Runs the three "select 표준코드 from ..." queries; false when any fails, with the table and
+  // the engine's cause in `cause` when given.
+  bool StandardCodeCheck(std::string* cause = nullptr);
   // The progress display of picSubPercentage: cuts `percent` to its first four digits (rewriting
   // it, as the by-reference original does) and draws it with `caption`.
   void Progress(int& percent, const std::string& caption);

@@ -44,7 +44,8 @@ TEST_F(DataInitTest, MissingReferenceDatabaseEndsWithoutConnecting) {
   EXPECT_EQ(EndStatus([&] { mainDataInit(DbContext(), data); }), report::kExitFailure);
   EXPECT_EQ(ui.MessageTexts(),
             (std::vector<std::string>{"데이타베이스 사용중입니다.",
-                                      "메인/참조/마감 데이타베이스 파일이 없습니다."}));
+                                      "메인/참조/마감 데이타베이스 파일이 없습니다.\r\n"
+                                      "없거나 읽을 수 없는 파일: C:\\Tarnexa\\DB\\datRefer.mdb"}));
   EXPECT_EQ(ui.messages[0].icon, ui::Icon::kNone);
   EXPECT_EQ(ui.messages[1].title, "데이타찾기에러");
   EXPECT_EQ(ui.messages[1].icon, ui::Icon::kInformation);
@@ -63,7 +64,13 @@ TEST_F(DataInitTest, MainDatabaseThatIsNoDatabaseFailsToConnect) {
   EXPECT_NE(texts[0].find("modDatainit:mainDataConnect"), std::string::npos);
   EXPECT_NE(texts[0].find("3343"), std::string::npos);
   EXPECT_EQ(texts[1], "데이타베이스 사용중입니다.");
-  EXPECT_EQ(texts[2], "메인데이타베이스 연결에 실패하였습니다.");
+  // The file and the engine's cause follow the procedure's own text.
+  EXPECT_EQ(
+      texts[2].rfind("메인데이타베이스 연결에 실패하였습니다.\r\nC:\\Tarnexa\\DB\\datMain.mdb: "
+                     "Unrecognized database format",
+                     0),
+      0u)
+      << texts[2];
   EXPECT_EQ(ui.messages[2].title, "데이타연결실패");
   EXPECT_NE(FileBytes(kErrorLog).find("modDatainit:mainDataConnect"), std::string::npos);
   EXPECT_EQ(DatabaseFiles(), before);
@@ -99,7 +106,11 @@ TEST_F(DataInitTest, FailedStagingDeletesTheTemporaryDatabaseAndEnds) {
   CreatePharmacy();  // no delivered file
   auto before = DatabaseFiles();
   EXPECT_EQ(EndStatus([&] { OpenDatabases(); }), report::kExitFailure);
-  EXPECT_EQ(ui.messages.back().text, "임시데이타베이스 생성에 실패하였습니다.");
+  EXPECT_EQ(ui.messages.back().text.rfind("임시데이타베이스 생성에 실패하였습니다.\r\n"
+                                          "C:\\Tarnexa\\EDI\\심평원약.MDB: Could not find file",
+                                          0),
+            0u)
+      << ui.messages.back().text;
   EXPECT_EQ(ui.messages.back().title, "데이타생성실패");
   EXPECT_FALSE(tree.Exists(kTemp));
   EXPECT_EQ(program.store, nullptr);
@@ -113,7 +124,8 @@ TEST_F(DataInitTest, MainDatabaseInAFolderWithoutRights) {
   std::filesystem::permissions(tree.Host(kDbFolder), std::filesystem::perms::none);
   EXPECT_EQ(EndStatus([&] { OpenDatabases(); }), report::kExitFailure);
   std::filesystem::permissions(tree.Host(kDbFolder), std::filesystem::perms::owner_all);
-  EXPECT_EQ(ui.messages.back().text, "메인/참조/마감 데이타베이스 파일이 없습니다.");
+  EXPECT_EQ(ui.messages.back().text.rfind("메인/참조/마감 데이타베이스 파일이 없습니다.\r\n", 0),
+            0u);
   EXPECT_EQ(DatabaseFiles(), before);
 }
 

@@ -159,7 +159,13 @@ TEST_F(TempDataTest, IncurableReferenceDatabaseFailsAfterOneRepair) {
     EXPECT_EQ(CountRecords("modDatainit:tempDataCreate"), 1);
     EXPECT_NE(FileBytes(kErrorLog).find(std::string("에러번호     : ") + c.number),
               std::string::npos);
-    EXPECT_EQ(ui.messages.back().text, "임시데이타베이스 생성에 실패하였습니다.");
+    // The damaged file is named as itself, never as the temporary database that read it.
+    EXPECT_EQ(FileBytes(kErrorLog).find("datTemp.mdb"), std::string::npos) << FileBytes(kErrorLog);
+    EXPECT_EQ(ui.messages.back().text.rfind("임시데이타베이스 생성에 실패하였습니다.\r\n"
+                                            "C:\\Tarnexa\\DB\\datRefer.mdb: ",
+                                            0),
+              0u)
+        << ui.messages.back().text;
     EXPECT_EQ(DatabaseFiles(), before);
     EXPECT_FALSE(tree.Exists(kTemp));
   }
@@ -195,7 +201,12 @@ TEST_F(TempDataTest, BadDeliveredFileEndsAndLeavesThePharmacyAsItWas) {
     c.deliver(*this);
     auto before = DatabaseFiles();
     EXPECT_EQ(EndStatus([&] { OpenDatabases(); }), report::kExitFailure);
-    EXPECT_EQ(ui.messages.back().text, "임시데이타베이스 생성에 실패하였습니다.");
+    // After the procedure's own text, a line says that the delivered file is what is wrong.
+    EXPECT_EQ(ui.messages.back().text.rfind("임시데이타베이스 생성에 실패하였습니다.\r\n"
+                                            "C:\\Tarnexa\\EDI\\심평원약.MDB: ",
+                                            0),
+              0u)
+        << ui.messages.back().text;
     EXPECT_EQ(DatabaseFiles(), before);
   }
 }

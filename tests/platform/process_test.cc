@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "support/suite_tree.h"
 
@@ -96,6 +99,7 @@ TEST(SingleInstanceTest, SecondHolderIsRefused) {
     EXPECT_TRUE(first.acquired());
     SingleInstance second("약품자료갱신");
     EXPECT_FALSE(second.acquired());
+    EXPECT_TRUE(second.another_instance());
     SingleInstance other("TX60");
     EXPECT_TRUE(other.acquired());
   }
@@ -103,6 +107,54 @@ TEST(SingleInstanceTest, SecondHolderIsRefused) {
   EXPECT_TRUE(after.acquired()) << "the lock ends with its holder";
   EXPECT_TRUE(std::filesystem::exists(tree.root() + "/약품자료갱신.lock"));
   unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A lock file that cannot be made or opened is a failure, never "another holder"; only a held lock
+// is busy. A file of another account is not taken where the lock must be the account's own.
+TEST(FileLockTest, OnlyAHeldLockIsBusy) {
+  testing_support::SuiteTree tree;
+  const std::string root = tree.root();
+  std::filesystem::create_directories(root + "/folder.lock");
+  std::ofstream(root + "/theirs.lock") << "";
+  // Only root can give a file away; otherwise the file stays this account's own.
+  const bool given_away = chown((root + "/theirs.lock").c_str(), geteuid() + 1, getegid()) == 0;
+  int holder = open((root + "/held.lock").c_str(), O_RDONLY | O_CREAT, 0644);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const struct {
+    const char* name;
+    bool own_only;
+    FileLock::State state;
+  } cases[] = {
+      {"/new.lock", false, FileLock::State::kHeld},
+      {"/held.lock", false, FileLock::State::kBusy},
+      {"/folder.lock", false, FileLock::State::kFailed},
+      {"/missing/x.lock", false, FileLock::State::kFailed},
+      {"/theirs.lock", false, FileLock::State::kHeld},
+      {"/theirs.lock", true, given_away ? FileLock::State::kFailed : FileLock::State::kHeld},
+  };
+  for (const auto& c : cases) {
+    FileLock lock(root + c.name, c.own_only);
+    EXPECT_EQ(lock.state(), c.state) << c.name << " " << c.own_only;
+    EXPECT_EQ(lock.error() != 0, c.state == FileLock::State::kFailed) << c.name;
+  }
+  close(holder);
+}
+
+// A runtime folder whose lock file cannot be used gives way to the account's own file in /tmp;
+// the unusable file never reads as another instance.
+TEST(SingleInstanceTest, UnusableLockFileIsNotAnotherInstance) {
+  testing_support::SuiteTree tree;
+  const std::string name = "약품자료갱신-test-" + std::to_string(getpid());
+  setenv("XDG_RUNTIME_DIR", tree.root().c_str(), 1);
+  std::filesystem::create_directories(tree.root() + "/" + name + ".lock");
+  {
+    SingleInstance first(name);
+    EXPECT_TRUE(first.acquired());
+    SingleInstance second(name);
+    EXPECT_TRUE(second.another_instance());
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::remove("/tmp/" + name + "-" + std::to_string(geteuid()) + ".lock");
 }
 
 }  // namespace

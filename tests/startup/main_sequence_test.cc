@@ -1,8 +1,10 @@
 #include "startup/main_sequence.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,17 +172,89 @@ TEST(MainSequenceTest, UpdateFileFolderWithDoubledSeparatorStops) {
   EXPECT_FALSE(r.ui.wait_window_open);
 }
 
+// Without a delivered file nothing in the update-file folder is deleted or renamed, and the
+// message names what was looked for. A staged file is not used up by that: it goes on to the
+// databases, which judge whether its run completed (here there are none to open).
 TEST(MainSequenceTest, MissingDeliveredFileStopsBeforeTouchingTheFolder) {
-  StartupRun r;
-  r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약.MDB", "previous");
-  r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약230101120000.MDB", "old backup");
-  EXPECT_EQ(r.Main(), report::kExitFailure);
-  ASSERT_EQ(r.ui.messages.size(), 2u);
-  ExpectMessage(r.ui.messages[1],
-                "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요",
-                ui::Icon::kCritical, "약가 갱신");
-  EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), "previous");
-  EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약230101120000.MDB"), "old backup");
+  for (bool staged : {false, true}) {
+    SCOPED_TRACE(staged);
+    StartupRun r;
+    if (staged) r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약.MDB", "previous");
+    r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약230101120000.MDB", "old backup");
+    EXPECT_EQ(r.Main(), report::kExitFailure);
+    ASSERT_GE(r.ui.messages.size(), 2u);
+    if (staged) {
+      EXPECT_EQ(r.ui.messages[1].text, "데이타베이스 사용중입니다.");
+      EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), "previous");
+    } else {
+      ASSERT_EQ(r.ui.messages.size(), 2u);
+      ExpectMessage(r.ui.messages[1],
+                    "약가 갱신을 할수 없습니다.\r\n약가 갱신 자료를 다시 다운 받아 주세요\r\n"
+                    "C:\\Tarnexa\\SUBPRG\\심평원약.MDB 파일이 없습니다. "
+                    "C:\\Tarnexa\\DB\\심평원약.MDB 파일도 없습니다.",
+                    ui::Icon::kCritical, "약가 갱신");
+    }
+    EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약230101120000.MDB"), "old backup");
+  }
+}
+
+// The lock beside the data keeps a second run off the pharmacy whatever its runtime folder; a lock
+// file that cannot be made is told as what it is. A per-account lock file that cannot be used is
+// no sign of another run.
+TEST(MainSequenceTest, LocksTellAnotherRunFromALockThatCannotBeMade) {
+  const char kDataLock[] = "C:\\Tarnexa\\Data\\약품자료갱신.lock";
+  enum class Plant { kHeldDataLock, kFolderAtDataLock, kUnusableAccountLock };
+  const struct {
+    const char* name;
+    Plant plant;
+    const char* message;  // the message after the question; "" when the run goes on
+  } cases[] = {
+      {"data locked by another run", Plant::kHeldDataLock, "TX관련 프로그램이 이미실행중입니다."},
+      {"data lock cannot be made", Plant::kFolderAtDataLock,
+       "잠금 파일을 만들 수 없습니다: C:\\Tarnexa\\Data\\약품자료갱신.lock (Is a directory)"},
+      {"account lock cannot be made", Plant::kUnusableAccountLock, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartupRun r;
+    r.tree.WriteFile("C:\\Tarnexa\\Data\\.keep", "");
+    r.tree.WriteFile(kDelivered, "new prices");
+    const std::string runtime = r.tree.root() + "/runtime";
+    std::filesystem::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    int holder = -1;
+    switch (c.plant) {
+      case Plant::kHeldDataLock:
+        holder = open(r.tree.Host("C:\\Tarnexa\\Data").append("/약품자료갱신.lock").c_str(),
+                      O_RDONLY | O_CREAT, 0644);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        break;
+      case Plant::kFolderAtDataLock:
+        std::filesystem::create_directories(r.tree.Host(kDataLock));
+        break;
+      case Plant::kUnusableAccountLock:
+        std::filesystem::create_directories(runtime + "/" + r.program.program_name + ".lock");
+        std::filesystem::create_directories("/tmp/" + r.program.program_name + ".lock");
+        break;
+    }
+    const int status = r.Main();
+    unsetenv("XDG_RUNTIME_DIR");
+    if (holder >= 0) close(holder);
+    std::filesystem::remove_all("/tmp/" + r.program.program_name + ".lock");
+    std::filesystem::remove("/tmp/" + r.program.program_name + "-" + std::to_string(geteuid()) +
+                            ".lock");
+    ASSERT_GE(r.ui.messages.size(), 2u);
+    EXPECT_EQ(r.ui.messages[0].title, "약가갱신시작");
+    if (*c.message != '\0') {
+      EXPECT_EQ(status, report::kExitFailure);
+      EXPECT_EQ(r.ui.messages[1].text, c.message);
+      EXPECT_EQ(r.ui.messages[1].title, "실행오류");
+      EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices") << "staged under another run";
+    } else {
+      EXPECT_NE(r.ui.messages[1].text, "TX관련 프로그램이 이미실행중입니다.");
+      EXPECT_FALSE(r.tree.Exists(kDelivered)) << "the run did not go on to staging";
+    }
+  }
 }
 
 TEST(MainSequenceTest, StagesTheFileAndAnnouncesEveryStep) {

@@ -66,11 +66,15 @@ TEST(PriceFileStagingTest, OnAnotherDriveTheDeliveredFileIsCopiedThenRemoved) {
   FillFolder(s.tree, f);
   std::string prices(300000, 'p');
   s.tree.WriteFile(kDelivered, prices);
+  ASSERT_EQ(chmod(s.tree.Host(kDelivered).c_str(), 0644), 0);
 
   EXPECT_EQ(s.Stage(f), StagingResult::kStaged);
 
   EXPECT_FALSE(s.tree.Exists(kDelivered));
   EXPECT_EQ(s.tree.ReadFile(f + "심평원약.MDB"), prices);
+  struct stat staged {};
+  ASSERT_EQ(stat(s.tree.Host(f + "심평원약.MDB").c_str(), &staged), 0);
+  EXPECT_EQ(staged.st_mode & 07777, 0644u) << "the copy keeps the delivered file's mode";
   EXPECT_EQ(s.tree.ReadFile(f + "심평원약240305140509.MDB"), "previous");
   EXPECT_FALSE(std::filesystem::exists(LowerCaseHost(s.tree, f)));
   EXPECT_FALSE(s.tree.Exists(f + "심평원약230101120000.MDB"));

@@ -61,6 +61,39 @@ TEST(SettingConfigTest, AbsentFileGivesDefaultsAndWritesThemBack) {
   EXPECT_LT(scan, text.find("고객검색"));
 }
 
+// Server mode needs no main database: the defaults then go only into keys the file leaves absent or
+// empty, and the password is never planted. A configured server stays as it was.
+TEST(SettingConfigTest, DefaultsDoNotOverwriteAConfiguredServer) {
+  startup_test::Suite s;
+  s.tree.WriteFile(kIni,
+                   "[설정]\r\n디비구분=1\r\n[PATH]\r\nMAIN_DATABASE=\r\nEDI_DATABASE=  \r\n"
+                   "[ODBC]\r\nServer_Name=db.pharmacy,1433\r\nDATABASE=PHARM\r\nUid=counter\r\n"
+                   "PSW=s3cret\r\nDB_DRIVER=PostgreSQL Unicode\r\nCURSOR=CLIENT\r\n");
+  s.LoadSettings();
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"ODBC", "Server_Name", "db.pharmacy,1433"},
+      {"ODBC", "DATABASE", "PHARM"},
+      {"ODBC", "Uid", "counter"},
+      {"ODBC", "PSW", "s3cret"},
+      {"ODBC", "DB_DRIVER", "PostgreSQL Unicode"},
+      {"ODBC", "CURSOR", "CLIENT"},
+      {"설정", "디비구분", "1"},
+      {"PATH", "MAIN_DATABASE", "C:\\TARNEXA\\Data\\datMain.mdb"},  // empty: written
+      {"PATH", "EDI_DATABASE", "C:\\TARNEXA\\DB\\"},                // blank: written
+      {"ODBC", "DSN_Name", "loc_TARN"},                             // absent: written
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(s, c.section, c.key), c.value) << c.key;
+
+  startup_test::Suite fresh;  // an absent password is not written either
+  fresh.LoadSettings();
+  EXPECT_EQ(Read(fresh, "ODBC", "PSW"), "<absent>");
+  EXPECT_EQ(Read(fresh, "ODBC", "Uid"), "sa");
+}
+
 TEST(SettingConfigTest, FileWithMainDatabaseIsLeftAlone) {
   startup_test::Suite s;
   const std::string original = "[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\n";

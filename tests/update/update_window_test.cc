@@ -95,16 +95,27 @@ TEST_F(UpdateWindowTest, LoadReadsTheNoticeDateOfTheDeliveredFile) {
   EXPECT_TRUE(shown.messages.empty());
 }
 
-TEST_F(UpdateWindowTest, EmptyNoticeDateTableLeavesTheDateEmptyAndTheWindowRuns) {
+// Without a notice date the window still opens with its message, which says why, and start stays
+// refused: pressing it records nothing and changes nothing.
+TEST_F(UpdateWindowTest, EmptyNoticeDateTableLeavesTheDateEmptyAndRefusesTheStart) {
   StageEmbedded("price-nodate.MDB");
   frm보험약품갱신 window(WindowContext());
   EXPECT_EQ(ShowAndClose(window), report::kExitCancelled);
   ASSERT_EQ(shown.messages.size(), 1u);
-  EXPECT_EQ(shown.messages[0].text, kNoDateMessage);
+  EXPECT_EQ(shown.messages[0].text.rfind(std::string(kNoDateMessage) + "\r\n", 0), 0u);
+  EXPECT_NE(shown.messages[0].text.find("고시적용일이 없어 약가 갱신을 시작할 수 없습니다."),
+            std::string::npos);
   EXPECT_EQ(shown.messages[0].icon, ui::Icon::kNone);
   EXPECT_EQ(window.notice_date(), "");
   EXPECT_EQ(shown.window->caption, "TX60   일자 보험약품 갱신");
   EXPECT_TRUE(shown.window->ran);
+  EXPECT_FALSE(shown.window->start_enabled);
+
+  auto before = DatabaseFiles();
+  frm보험약품갱신 started(WindowContext());
+  counting_ui.press_start_on_run = true;
+  EXPECT_EQ(ShowStatus(started), report::kExitFailure);
+  EXPECT_EQ(DatabaseFiles(), before);
 }
 
 TEST_F(UpdateWindowTest, FullUpdateWarningOnTickingOnly) {
@@ -163,9 +174,11 @@ TEST_F(UpdateWindowTest, MissingStandardCodesStopTheStartWithoutChanges) {
   EXPECT_EQ(ShowStatus(window), report::kExitFailure);
   EXPECT_EQ(shown.window->messages.back(), "약가 갱신을 시작하겠습니다.");
   ASSERT_EQ(shown.messages.size(), 1u);
-  EXPECT_EQ(shown.messages[0].text,
-            "2010년 1월 1일 부터 적용되는 의약품표준코드 패치가 적용되어 있지 않습니다.\r\n\r\n"
-            "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.");
+  EXPECT_EQ(
+      shown.messages[0].text,
+      "2010년 1월 1일 부터 적용되는 의약품표준코드 패치가 적용되어 있지 않습니다.\r\n\r\n"
+      "최신의 타르넥사 버전을 설치한후 데이터패치를 통하여 표준코드를 갱신하시기 바랍니다.\r\n"
+      "사용약품: no such column: t.표준코드");
   EXPECT_EQ(shown.messages[0].title, "표준코드갱신");
   EXPECT_EQ(shown.messages[0].icon, ui::Icon::kInformation);
   EXPECT_EQ(DatabaseFiles(), before);
