@@ -71,7 +71,9 @@ TEST(StagedFileTest, RunThatEndedBeforeItsUpdateLeavesTheFileForTheNext) {
     EXPECT_NE(second.err.find(kSuccess), std::string::npos);
     const std::vector<std::string> records = RunRecords(program);
     EXPECT_EQ(records.size(), 1u);
-    if (c.notice != nullptr && !records.empty()) EXPECT_EQ(records[0], c.notice);
+    if (c.notice != nullptr && !records.empty()) {
+      EXPECT_EQ(records[0], c.notice);
+    }
 
     const RunResult third = program.RunUpdate(false);
     EXPECT_EQ(third.exit_status, 1);
