@@ -34,6 +34,7 @@ class CountingUi : public testing_support::FakeUi {
     void SetMessage(const std::string& t) override { inner_->SetMessage(t); }
     void SetMessage2(const std::string& t) override { inner_->SetMessage2(t); }
     void SetProgressLabel(const std::string& t) override { inner_->SetProgressLabel(t); }
+    void SetRemainingTime(const std::string& t) override { inner_->SetRemainingTime(t); }
     void SetAnimationVisible(bool v) override { inner_->SetAnimationVisible(v); }
     void SetStartEnabled(bool e) override { inner_->SetStartEnabled(e); }
     void SetCloseEnabled(bool e) override { inner_->SetCloseEnabled(e); }
@@ -44,6 +45,7 @@ class CountingUi : public testing_support::FakeUi {
     void DrawProgress(int p, const std::string& c) override { inner_->DrawProgress(p, c); }
     void Repaint() override { ++owner_->repaints; }
     void ProcessEvents() override { ++owner_->event_runs; }
+    void ProcessEventsExceptInput() override { ++owner_->paint_runs; }
     void Run() override { inner_->Run(); }
     void Close() override { inner_->Close(); }
 
@@ -57,6 +59,7 @@ class CountingUi : public testing_support::FakeUi {
   }
   int repaints = 0;
   int event_runs = 0;
+  int paint_runs = 0;
 };
 
 class UpdateWindowTest : public ::testing::Test, public PharmacyTest {
