@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <numeric>
 
 #include "database/open_databases.h"
 #include "db/engines.h"
@@ -197,6 +199,47 @@ TEST_F(UpdateWindowTest, StatusLabelsRepaintAtMostAboutThirtyTimesASecond) {
   EXPECT_EQ(percent, 1234);
   EXPECT_EQ(shown.window->progress.back(), 1234);
   EXPECT_EQ(shown.window->progress_captions.back(), "상품");
+}
+
+// Records the pauses the window sleeps.
+class SleepingClock : public testing_support::FixedClock {
+ public:
+  void SleepMs(int ms) override { sleeps.push_back(ms); }
+  std::vector<int> sleeps;
+};
+
+TEST_F(UpdateWindowTest, PauseKeepsItsLengthAndPaintsWithoutTakingInput) {
+  StageEmbedded("price-small.MDB");
+  SleepingClock sleeping;
+  program.clock = &sleeping;
+  frm보험약품갱신 window(WindowContext());
+  ShowAndClose(window);
+  counting_ui.event_runs = 0;
+  window.Pause(300);
+  EXPECT_EQ(std::accumulate(sleeping.sleeps.begin(), sleeping.sleeps.end(), 0), 300);
+  EXPECT_LE(*std::max_element(sleeping.sleeps.begin(), sleeping.sleeps.end()), 20);
+  EXPECT_GE(counting_ui.paint_runs, 15);
+  EXPECT_EQ(counting_ui.event_runs, 0);  // no user input reaches the run meanwhile
+}
+
+TEST_F(UpdateWindowTest, TimeEstimateAfterAFewBatchesAndTheEndStopsTheAnimation) {
+  StageEmbedded("price-small.MDB");
+  frm보험약품갱신 window(WindowContext());
+  ShowAndClose(window);
+  window.BeginRun();
+  EXPECT_TRUE(shown.window->animation_visible);
+  window.Progress(0);
+  window.Pause(0);
+  window.Progress(10);
+  window.Pause(0);
+  EXPECT_EQ(shown.window->remaining_time, "");  // two batches say too little
+  window.Pause(0);
+  EXPECT_EQ(shown.window->remaining_time, "남은 시간 1분 미만");
+  window.Progress(0);  // a new run of the bar starts its own estimate
+  EXPECT_EQ(shown.window->remaining_time, "");
+  window.SetBusy(false);  // the run's last message is coming
+  EXPECT_FALSE(shown.window->animation_visible);
+  EXPECT_FALSE(shown.window->busy);
 }
 
 // Server mode opens the delivered file itself when the window loads. A file it cannot read ends
