@@ -29,6 +29,7 @@ class QtViews : public testing::Test {
   void SetUp() override { App(); }
 
   static void Save(QWidget& widget, const char* name) {
+    QCoreApplication::processEvents();  // pending layout after changed texts
     const QString dir = QStringLiteral(TX_BINARY_DIR "/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png")) << name;
@@ -289,8 +290,14 @@ TEST_F(QtViews, Screenshots) {
   view.SetAnimationVisible(true);
   view.SetMessage("타이레놀정500밀리그람 - 645301220");
   view.SetProgressLabel("TX60 20240101일자 약가갱신 총건수 ☞ 200 / 90건 진행중.");
+  view.SetRemainingTime("남은 시간 약 3분");
   view.DrawProgress(45, "상품");
   Save(view.widget(), "update_window_45");
+  // The end, behind the success message: the count says done, the animation has stopped.
+  view.SetProgressLabel("TX60 20240101일자 약가갱신 총건수 ☞ 200 / 200건 완료.");
+  view.SetRemainingTime("");
+  view.SetAnimationVisible(false);
+  view.SetStartEnabled(false);
   view.DrawProgress(100, "");
   Save(view.widget(), "update_window_100");
   view.Close();
