@@ -28,11 +28,14 @@ packages=(
 )
 # The windows.
 if [ "$profile" != demo ]; then
-  packages+=(qt6-base-dev libxcb1-dev fonts-nanum)
+  # libqt6svg6 reads the program's icon (an SVG image).
+  packages+=(qt6-base-dev libxcb1-dev libqt6svg6 fonts-nanum)
 fi
 # The tests, the throw-away PostgreSQL server, the benchmarks and the house style.
 if [ "$profile" = all ]; then
   packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql clang-format)
+  # A real X server and a window manager for the test of how the windows stack.
+  packages+=(xvfb openbox)
 fi
 
 missing=()

@@ -15,6 +15,7 @@
 #include "startup/main_sequence.h"
 #include "startup/program.h"
 #include "ui/console/console_ui.h"
+#include "ui/console/interrupt.h"
 
 #ifdef TX_WITH_QT
 #include <QApplication>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     return Run(program, qt_ui, line.timings_file);
   }
 #endif
+  ui::InstallInterruptHandler(report::kExitCancelled, report::kExitFailure);
   ui::ConsoleUi console_ui(program.options);
   return Run(program, console_ui, line.timings_file);
 }

@@ -23,9 +23,11 @@ class UpdateWindowView {
   virtual void SetMessage(const std::string& text) = 0;        // lab메세지
   virtual void SetMessage2(const std::string& text) = 0;       // lab메세지2
   virtual void SetProgressLabel(const std::string& text) = 0;  // Label2
-  virtual void SetAnimationVisible(bool visible) = 0;          // gifAni
-  virtual void SetStartEnabled(bool enabled) = 0;              // cmdStart
-  virtual void SetCloseEnabled(bool enabled) = 0;              // cmdClose
+  // The estimate of the time left, shown beside Label2's count; empty hides it.
+  virtual void SetRemainingTime(const std::string& text) = 0;
+  virtual void SetAnimationVisible(bool visible) = 0;  // gifAni
+  virtual void SetStartEnabled(bool enabled) = 0;      // cmdStart
+  virtual void SetCloseEnabled(bool enabled) = 0;      // cmdClose
   virtual bool close_enabled() const = 0;
   virtual bool full_update_checked() const = 0;         // chk전체
   virtual void SetFullUpdateChecked(bool checked) = 0;  // without a click event
@@ -35,6 +37,8 @@ class UpdateWindowView {
   virtual void DrawProgress(int percent, const std::string& caption) = 0;
   virtual void Repaint() = 0;
   virtual void ProcessEvents() = 0;
+  // Lets pending painting and window-system events happen, holding user input back for later.
+  virtual void ProcessEventsExceptInput() = 0;
   // Shows the window and serves its events until Close() (or the window is otherwise closed).
   // A ProgramEnd thrown by an event handler closes the window and is rethrown from here.
   virtual void Run() = 0;

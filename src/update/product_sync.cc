@@ -48,6 +48,8 @@ class ProductSync {
   bool UpdateProduct(const PriceRow& row, SyncStatements& statements);
   bool UpdateInUse(const PriceRow& row, SyncStatements& statements);
   void ShowRowProgress(const PriceRow& row);
+  // Label2's count line: "TX60 <notice>일자 약가갱신 [총건수 ☞]<total> / <rows>건 <state>".
+  std::string CountLabel(int64_t rows, const std::string& state) const;
   // Returns false when the run must stop (exit_ then holds the status).
   bool Check(const db::Status& status);
   bool Batch(int64_t counter);
@@ -187,23 +189,25 @@ bool ProductSync::Batch(int64_t counter) {
   db::Database& db = Db();
   if (!Check(db.Commit())) return false;
   RecordProgress(counter - 1);
-  if (plan_.pause_ms > 0) {
-    auto started = std::chrono::steady_clock::now();
-    run_.clock.SleepMs(plan_.pause_ms);
-    run_.timings.AddPause(std::chrono::steady_clock::now() - started);
-  }
+  auto started = std::chrono::steady_clock::now();
+  run_.progress.Pause(plan_.pause_ms);  // also tells the window that a batch is done
+  if (plan_.pause_ms > 0) run_.timings.AddPause(std::chrono::steady_clock::now() - started);
   return Check(db.Begin());
 }
 
 void ProductSync::ShowRowProgress(const PriceRow& row) {
-  std::string counts = std::to_string(total_) + " / " + std::to_string(counter_) + "건 진행중.";
   if (variant_.shows_agency_code) {
     run_.progress.SetMessage(row.name + " - " + row.agency_code, /*throttled=*/true);
-    run_.progress.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 총건수 ☞" + counts, true);
   } else {
     run_.progress.SetMessage(row.name, /*throttled=*/true);
-    run_.progress.SetProgressLabel("TX60 " + notice_ + "일자 약가갱신 " + counts, true);
   }
+  run_.progress.SetProgressLabel(CountLabel(counter_, "진행중."), true);
+}
+
+std::string ProductSync::CountLabel(int64_t rows, const std::string& state) const {
+  std::string counts = std::to_string(total_) + " / " + std::to_string(rows) + "건 " + state;
+  return "TX60 " + notice_ + "일자 약가갱신 " + (variant_.shows_agency_code ? "총건수 ☞" : "") +
+         counts;
 }
 
 bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements) {
@@ -430,6 +434,7 @@ void ProductSync::RepairAndEnd() {
 
 Outcome ProductSync::Complete() {
   run_.progress.Progress(100);
+  if (total_ > 0) run_.progress.SetProgressLabel(CountLabel(total_, "완료."), false);
   run_.timings.Start("record");
   std::string note = today_ + " " + (full_ ? "전체약품 상품자료갱신" : "고시기준 상품자료갱신");
   db::Database& record_db = run_.store.RecordWriter();

@@ -19,6 +19,9 @@ class RunProgress {
   virtual void Progress(int percent) = 0;
   // Lets pending window events run (DoEvents), at most about 30 times a second.
   virtual void DoEvents() = 0;
+  // A batch was committed: waits `ms` milliseconds (0: not at all) while the window keeps painting
+  // and can be moved; user input waits until the pause is over.
+  virtual void Pause(int ms) = 0;
   virtual void SetBusy(bool busy) = 0;
   // Closes the window (the user stopped the run).
   virtual void Close() = 0;

@@ -1,10 +1,12 @@
 #include "update/update_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "report/program_end.h"
 #include "ui/progress_display.h"
+#include "ui/remaining_time.h"
 #include "update/bulk_replace.h"
 #include "update/incremental_merge.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 constexpr int kEscape = 27;
 constexpr long long kRepaintPeriodMs = 33;  // about 30 times a second
+constexpr int kPauseSliceMs = 20;           // the window repaints this often during a pause
+constexpr int kBatchesBeforeEstimate = 3;   // the first batches' pace says little about the rest
 
 long long NowMs() {
   using std::chrono::duration_cast;
@@ -152,7 +156,21 @@ void frm보험약품갱신::Progress(int& percent, const std::string& caption) {
   view_->DrawProgress(percent, caption);
 }
 
-void frm보험약품갱신::Progress(int percent) { Progress(percent, ""); }
+void frm보험약품갱신::Progress(int percent) {
+  if (percent < bar_percent_ || bar_percent_ < 0) {  // a new run of the bar
+    bar_started_ms_ = NowMs();
+    bar_batches_ = 0;
+    view_->SetRemainingTime("");
+  }
+  bar_percent_ = percent;
+  Progress(percent, "");
+  ShowRemainingTime();
+}
+
+void frm보험약품갱신::ShowRemainingTime() {
+  if (bar_batches_ < kBatchesBeforeEstimate && bar_percent_ < 100) return;
+  view_->SetRemainingTime(ui::RemainingTimeText(NowMs() - bar_started_ms_, bar_percent_));
+}
 
 void frm보험약품갱신::BeginRun() {
   view_->SetStartEnabled(false);
@@ -162,7 +180,13 @@ void frm보험약품갱신::BeginRun() {
   view_->Repaint();
 }
 
-void frm보험약품갱신::SetBusy(bool busy) { view_->SetBusyPointer(busy); }
+// The run ends (its last message follows) when the busy state goes: the animation stops with it.
+void frm보험약품갱신::SetBusy(bool busy) {
+  view_->SetBusyPointer(busy);
+  view_->SetAnimationVisible(busy);
+  if (!busy) view_->SetRemainingTime("");
+  view_->Repaint();
+}
 
 void frm보험약품갱신::Close() { view_->Close(); }
 
@@ -178,6 +202,18 @@ void frm보험약품갱신::SetProgressLabel(const std::string& text, bool throt
 
 void frm보험약품갱신::DoEvents() {
   if (Due(&last_events_ms_)) view_->ProcessEvents();
+}
+
+// The pause is cut into short sleeps between which the window paints (but takes no input), so the
+// run keeps its pace and the window does not freeze.
+void frm보험약품갱신::Pause(int ms) {
+  ++bar_batches_;
+  ShowRemainingTime();
+  for (int left = ms; left > 0; left -= kPauseSliceMs) {
+    view_->ProcessEventsExceptInput();
+    context_.clock.SleepMs(std::min(left, kPauseSliceMs));
+  }
+  if (ms > 0) view_->ProcessEventsExceptInput();
 }
 
 bool frm보험약품갱신::Due(long long* last_ms) {

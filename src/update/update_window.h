@@ -71,6 +71,7 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   void SetProgressLabel(const std::string& text, bool throttled = false) override;
   void Progress(int percent) override;
   void DoEvents() override;
+  void Pause(int ms) override;
   void SetBusy(bool busy) override;
   void Close() override;
 
@@ -82,6 +83,8 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   void Finish(RunResult result);
   // True (and restarts the period) when about 1/30 s has passed since `*last_ms`.
   static bool Due(long long* last_ms);
+  // Shows the estimate of the time left once a few batches of the current progress run are done.
+  void ShowRemainingTime();
 
   WindowContext context_;
   std::unique_ptr<ui::UpdateWindowView> view_;
@@ -91,6 +94,10 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   RunSummary summary_;
   long long last_repaint_ms_ = -1000;
   long long last_events_ms_ = -1000;
+  // The progress run the estimate is made for: when it began, its percent and its batches.
+  long long bar_started_ms_ = 0;
+  int bar_percent_ = -1;
+  int bar_batches_ = 0;
 };
 
 }  // namespace update

@@ -35,6 +35,7 @@ class FakeUpdateWindow : public ui::UpdateWindowView {
     s_->progress_label = t;
     s_->labels.push_back(t);
   }
+  void SetRemainingTime(const std::string& t) override { s_->remaining_time = t; }
   void SetAnimationVisible(bool v) override { s_->animation_visible = v; }
   void SetStartEnabled(bool e) override { s_->start_enabled = e; }
   void SetCloseEnabled(bool e) override { s_->close_enabled = e; }
@@ -48,6 +49,7 @@ class FakeUpdateWindow : public ui::UpdateWindowView {
   }
   void Repaint() override {}
   void ProcessEvents() override {}
+  void ProcessEventsExceptInput() override {}
   void Run() override {
     s_->ran = true;
     closed_ = false;

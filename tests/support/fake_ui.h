@@ -44,7 +44,7 @@ class FakeUi : public ui::Ui {
   struct WindowState {
     bool created = false;
     bool ran = false;
-    std::string caption, message, message2, progress_label;
+    std::string caption, message, message2, progress_label, remaining_time;
     bool animation_visible = true, start_enabled = true, close_enabled = true;
     int closes = 0;  // calls of Close()
     bool full_update = false, busy = false;

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <deque>
 
 #include "recording_events.h"
 #include "ui/console/console_text.h"
+#include "ui/console/interrupt.h"
 #include "ui/update_window_view.h"
 
 namespace ui {
@@ -14,29 +21,38 @@ namespace {
 using Answers = ui::RunOptions::Answers;
 
 // Typed lines from a script; end of input when it runs out.
+// Keys are taken from the same script, as a terminal that is not a tty gives them: the first
+// character of a line, Enter for an empty one.
 class ScriptedTerminal : public Terminal {
  public:
-  ScriptedTerminal(std::deque<std::string> lines, bool tty) : lines_(std::move(lines)), tty_(tty) {}
+  ScriptedTerminal(std::deque<std::string> lines, bool tty, int columns)
+      : lines_(std::move(lines)), tty_(tty), columns_(columns) {}
   std::optional<std::string> ReadLine() override {
     if (lines_.empty()) return std::nullopt;
     std::string line = lines_.front();
     lines_.pop_front();
     return line;
   }
+  std::optional<int> ReadKey() override {
+    std::optional<std::string> line = ReadLine();
+    if (!line) return std::nullopt;
+    return line->empty() ? kKeyEnter : static_cast<unsigned char>((*line)[0]);
+  }
   bool output_is_terminal() const override { return tty_; }
-  int columns() const override { return 200; }
+  int columns() const override { return columns_; }
 
  private:
   std::deque<std::string> lines_;
   bool tty_;
+  int columns_;
 };
 
 ConsoleUi MakeUi(Answers answers, std::deque<std::string> lines = {}, bool tty = false,
-                 bool start = false) {
+                 bool start = false, int columns = 200) {
   ui::RunOptions options;
   options.answers = answers;
   options.start = start;
-  return ConsoleUi(options, std::make_unique<ScriptedTerminal>(std::move(lines), tty));
+  return ConsoleUi(options, std::make_unique<ScriptedTerminal>(std::move(lines), tty, columns));
 }
 
 TEST(ConsoleUi, MessageBoxIsATitledBlock) {
@@ -164,6 +180,145 @@ TEST(ConsoleUpdateWindow, RunReadsCommandsUntilClosed) {
     view->Run();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(events.log, c.events);
+  }
+}
+
+TEST(ConsoleUpdateWindow, SaysWhichKeysStandInForTheButtons) {
+  ConsoleUi ui = MakeUi(Answers::kAsk, {"f", ""});
+  RecordingEvents events;
+  auto view = ui.CreateUpdateWindow(events);
+  events.on_event = [&](const std::string& e) {
+    if (e == "start") view->Close();
+  };
+  testing::internal::CaptureStderr();
+  view->SetMessage("시작버튼을 누르세요.");
+  view->Run();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "시작버튼을 누르세요.\n"
+            "(Enter: 시작, f: 전체약가갱신, q 또는 Esc: 닫기) \n"
+            "전체약가갱신: 예\n"
+            "(Enter: 시작, f: 전체약가갱신, q 또는 Esc: 닫기) \n");
+}
+
+// The progress line as a terminal of `columns` shows it, after one row of a run.
+std::string ProgressLine(int columns, const std::string& name, const std::string& label,
+                         const std::string& remaining) {
+  ConsoleUi ui = MakeUi(Answers::kAsk, {}, /*tty=*/true, false, columns);
+  RecordingEvents events;
+  testing::internal::CaptureStderr();
+  {
+    auto view = ui.CreateUpdateWindow(events);
+    view->SetMessage(name);
+    view->SetProgressLabel(label);
+    view->SetRemainingTime(remaining);
+    view->DrawProgress(45, "");
+  }
+  const std::string out = testing::internal::GetCapturedStderr();
+  const size_t start = out.rfind('\r');
+  const size_t end = out.rfind("\x1b[K");
+  if (start == std::string::npos || end == std::string::npos) return "(no line) " + out;
+  return out.substr(start + 1, end - start - 1);
+}
+
+TEST(ConsoleUpdateWindow, ANarrowTerminalCutsTheDrugNameNotTheCounts) {
+  const std::string name = "타이레놀정500밀리그람 - 645301220";
+  const std::string label = "TX60 20240101일자 약가갱신 총건수 ☞1000 / 90건 진행중.";
+  const struct {
+    int columns;
+    std::string name, remaining, shown;
+  } cases[] = {
+      {200, name, "", name + "  " + label + "  45%"},  // room enough: all of it
+      // 79 usable columns: the counts and the percentage take 59, the name gets the rest (17 of
+      // its 18 columns: a Hangul syllable is never split).
+      {80, name, "", "타이레놀정500밀리  " + label + "  45%"},
+      {80, "a\x1b[2Jb", "", "a\\x1b[2Jb  " + label + "  45%"},  // escapes count their width
+      // The estimate leaves no room for a useful part of the name: it is left out.
+      {80, name, "남은 시간 약 3분", label + "  남은 시간 약 3분  45%"},
+      // Too narrow even for the counts: their end goes, as a last resort.
+      {40, name, "", "TX60 20240101일자 약가갱신 총건수 ☞1000"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = ProgressLine(c.columns, c.name, label, c.remaining);
+    EXPECT_EQ(line, c.shown) << c.columns;
+    EXPECT_LT(TextColumns(line), c.columns) << line;
+  }
+}
+
+// A pseudo-terminal whose far end types the keys.
+class Pty {
+ public:
+  Pty() {
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    input_ = fdopen(dup(slave_), "r");
+  }
+  ~Pty() {
+    std::fclose(input_);
+    close(slave_);
+    close(master_);
+  }
+  void Type(const std::string& keys) {
+    EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  bool LineModeAndEcho() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+  }
+  int slave() const { return slave_; }
+  std::FILE* input() const { return input_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::FILE* input_ = nullptr;
+};
+
+TEST(ConsoleTerminal, KeysArriveWithoutEnterAndTheTerminalIsRestored) {
+  const struct {
+    const char* typed;
+    std::optional<int> key;
+  } cases[] = {
+      {"\x1b", kKeyEscape},   // Esc alone, no Enter after it
+      {"\x1b[A", kKeyOther},  // an arrow key is not Esc
+      {"q", 'q'},
+      {"\r", kKeyEnter},
+      {"\n", kKeyEnter},
+      {"가", kKeyOther},
+      {"\x04", std::nullopt},  // Ctrl-D: end of input
+  };
+  for (const auto& c : cases) {
+    Pty pty;
+    ASSERT_TRUE(pty.LineModeAndEcho());
+    std::unique_ptr<Terminal> terminal = TerminalReadingFrom(pty.input());
+    pty.Type(c.typed);
+    EXPECT_EQ(terminal->ReadKey(), c.key) << c.typed;
+    EXPECT_TRUE(pty.LineModeAndEcho()) << c.typed;
+  }
+}
+
+TEST(ConsoleInterruptDeathTest, CtrlCSaysWhatItLeftAndEndsWithItsStatus) {
+  testing::FLAGS_gtest_death_test_style = "fast";  // the child shares the pseudo-terminal
+  const struct {
+    bool run_started;
+    int status;
+    const char* said;
+  } cases[] = {
+      {false, 2, "갱신하지 않고 중단하였습니다"},
+      {true, 1, "다음 실행 때 중단된 곳부터 이어서 갱신합니다"},
+  };
+  for (const auto& c : cases) {
+    Pty pty;
+    EXPECT_EXIT(
+        {
+          InstallInterruptHandler(2, 1);
+          ConsoleUi ui = MakeUi(Answers::kAsk);
+          RecordingEvents events;
+          auto view = ui.CreateUpdateWindow(events);
+          if (c.run_started) view->SetStartEnabled(false);  // as the run begins
+          KeyMode keys(pty.slave());                        // waiting for a key
+          std::raise(SIGINT);
+        },
+        testing::ExitedWithCode(c.status), c.said);
+    EXPECT_TRUE(pty.LineModeAndEcho()) << "the interrupted key mode was not undone";
   }
 }
 

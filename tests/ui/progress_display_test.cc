@@ -1,5 +1,7 @@
 #include "ui/progress_display.h"
 
+#include "ui/remaining_time.h"
+
 #include <gtest/gtest.h>
 
 namespace ui {
@@ -21,6 +23,28 @@ TEST(ProgressDisplay, TextAndPlacement) {
   EXPECT_DOUBLE_EQ(ProgressTextX(10, true), 35);
   EXPECT_EQ(ProgressTextY(24, 14), 5);
   EXPECT_EQ(ProgressTextY(25, 14), 5);
+}
+
+TEST(RemainingTime, EstimatesFromThePaceSoFar) {
+  const struct {
+    long long elapsed_ms;
+    int percent;
+    const char* text;
+  } cases[] = {
+      {60'000, 0, ""},                           // nothing to go by yet
+      {60'000, 100, ""},                         // done
+      {10'000, 50, "남은 시간 1분 미만"},        // 10 s left
+      {60'000, 50, "남은 시간 약 1분"},          // exactly a minute
+      {61'000, 50, "남은 시간 약 2분"},          // minutes round up
+      {60'000, 10, "남은 시간 약 9분"},          // 9 minutes left
+      {600'000, 10, "남은 시간 약 1시간 30분"},  // 90 minutes
+      {120'000, 1, "남은 시간 약 3시간 18분"},
+      {3'600'000, 50, "남은 시간 약 1시간"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RemainingTimeText(c.elapsed_ms, c.percent), c.text)
+        << c.elapsed_ms << " " << c.percent;
+  }
 }
 
 }  // namespace ui

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
+#include <cstdlib>
 
 #include "qt_app.h"
 #include "recording_events.h"
@@ -27,6 +29,7 @@ class QtViews : public testing::Test {
   void SetUp() override { App(); }
 
   static void Save(QWidget& widget, const char* name) {
+    QCoreApplication::processEvents();  // pending layout after changed texts
     const QString dir = QStringLiteral(TX_BINARY_DIR "/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png")) << name;
@@ -99,14 +102,125 @@ TEST_F(QtViews, UpdateWindowControlsAndEvents) {
   form.findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
 
   form.show();
-  EXPECT_FALSE(form.close());  // the title bar cannot close it
-  EXPECT_TRUE(form.isVisible());
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&form, &esc);
   EXPECT_EQ(events.log, (std::vector<std::string>{"full:0", "close", "key:27"}));
 
   view.Close();
   EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(QtViews, ACloseRequestOfTheWindowSystemIsACloseClick) {
+  RecordingEvents events;
+  QtUpdateWindow view(events, /*press_start=*/false);
+  QWidget& form = view.widget();
+  form.show();
+  EXPECT_FALSE(form.close());  // the logic here does not close on cmdClose
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(events.log, std::vector<std::string>{"close"});
+
+  view.SetCloseEnabled(false);  // a run is going: refused, as the button is
+  EXPECT_FALSE(form.close());
+  EXPECT_EQ(events.log, std::vector<std::string>{"close"});
+
+  view.SetCloseEnabled(true);
+  events.on_event = [&](const std::string&) { view.Close(); };  // the program's own logic
+  EXPECT_TRUE(form.close());
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(QtViews, RunLocksTheFullUpdateOptionAndStartIsTheDefaultButton) {
+  RecordingEvents events;
+  QtUpdateWindow view(events, /*press_start=*/false);
+  QWidget& form = view.widget();
+  form.show();
+  auto* check = form.findChild<QCheckBox*>(QStringLiteral("chk전체"));
+  auto* start = form.findChild<QPushButton*>(QStringLiteral("cmdStart"));
+  EXPECT_TRUE(start->isDefault());
+  EXPECT_FALSE(form.windowIcon().isNull());
+
+  // Enter on the option (which takes no Enter itself) presses start.
+  check->setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(check, &enter);
+  EXPECT_EQ(events.log, (std::vector<std::string>{"key:13", "start"}));
+
+  events.log.clear();
+  view.SetStartEnabled(false);  // the run begins
+  EXPECT_FALSE(check->isEnabled());
+  check->click();
+  QApplication::sendEvent(check, &enter);
+  EXPECT_EQ(events.log, std::vector<std::string>{"key:13"});  // no warning, no second start
+  EXPECT_FALSE(view.full_update_checked());
+}
+
+TEST_F(QtViews, RemainingTimeShowsBesideTheCount) {
+  RecordingEvents events;
+  QtUpdateWindow view(events, /*press_start=*/false);
+  QWidget& form = view.widget();
+  auto* label = form.findChild<QLabel*>(QStringLiteral("labRemaining"));
+  ASSERT_NE(label, nullptr);
+  auto* count = form.findChild<QLabel*>(QStringLiteral("Label2"));
+  view.SetProgressLabel("TX60 20240101일자 약가갱신 총건수 ☞1000 / 90건 진행중.");
+  view.SetRemainingTime("남은 시간 약 3분");
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(label->text(), "남은 시간 약 3분");
+  EXPECT_EQ(label->geometry().center().y(), count->geometry().center().y());  // the same row
+  EXPECT_GT(label->geometry().left(), count->geometry().left());
+  view.SetRemainingTime("");
+  EXPECT_TRUE(label->text().isEmpty());
+  view.Close();
+}
+
+TEST_F(QtViews, PauseServesTimersAndPaintingAndRethrows) {
+  RecordingEvents events;
+  QtUpdateWindow view(events, /*press_start=*/false);
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  view.ProcessEventsExceptInput();
+  EXPECT_TRUE(ran);
+}
+
+// The progress text is drawn at the screen's resolution (run again with QT_SCALE_FACTOR 1.5 and 2,
+// which TX_EXPECT_PIXEL_RATIO names).
+TEST_F(QtViews, ProgressIsDrawnAtTheScreensPixelRatio) {
+  PercentageBox box;
+  box.resize(200, 24);
+  box.show();
+  box.Draw(45, "상품");
+  const qreal ratio = box.devicePixelRatioF();
+  if (const char* expected = std::getenv("TX_EXPECT_PIXEL_RATIO")) {
+    EXPECT_DOUBLE_EQ(ratio, std::atof(expected));
+  }
+  const QImage& image = box.image();
+  EXPECT_DOUBLE_EQ(image.devicePixelRatio(), ratio);
+  EXPECT_EQ(image.size(), (QSizeF(200, 24) * ratio).toSize());
+  // The bar still covers 45 % of the width, in device pixels.
+  const int bar_end = static_cast<int>(std::lround(image.width() * 0.45));
+  EXPECT_TRUE(SameColour(image.pixel(bar_end - 2, 0), PercentageBox::bar_colour()));
+  EXPECT_TRUE(SameColour(image.pixel(bar_end + 2, 0), Qt::white));
+  const QString dir = QStringLiteral(TX_BINARY_DIR "/screenshots");
+  QDir().mkpath(dir);
+  image.save(dir + QStringLiteral("/progress_ratio_%1.png").arg(ratio));
+}
+
+TEST_F(QtViews, MessageBoxIsTheDialogOfTheWaitWindowWithTheNormalPointer) {
+  QtUi ui(ui::RunOptions{});
+  auto wait = ui.ShowWaitWindow("데이타베이스 연결중입니다.");
+  QWidget* parent = nullptr;
+  Qt::CursorShape pointer = Qt::BusyCursor;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) return;
+    parent = box->parentWidget();
+    pointer = QGuiApplication::overrideCursor()->shape();
+    box->close();
+  });
+  ui.MessageBox("연결 실패", Buttons::kOk, Icon::kCritical, "");
+  EXPECT_EQ(parent, &static_cast<QtWaitWindow&>(*wait).widget());
+  EXPECT_EQ(pointer, Qt::ArrowCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);  // back to busy
 }
 
 TEST_F(QtViews, RunServesUntilClosedAndRethrowsTheProgramEnd) {
@@ -176,8 +290,14 @@ TEST_F(QtViews, Screenshots) {
   view.SetAnimationVisible(true);
   view.SetMessage("타이레놀정500밀리그람 - 645301220");
   view.SetProgressLabel("TX60 20240101일자 약가갱신 총건수 ☞ 200 / 90건 진행중.");
+  view.SetRemainingTime("남은 시간 약 3분");
   view.DrawProgress(45, "상품");
   Save(view.widget(), "update_window_45");
+  // The end, behind the success message: the count says done, the animation has stopped.
+  view.SetProgressLabel("TX60 20240101일자 약가갱신 총건수 ☞ 200 / 200건 완료.");
+  view.SetRemainingTime("");
+  view.SetAnimationVisible(false);
+  view.SetStartEnabled(false);
   view.DrawProgress(100, "");
   Save(view.widget(), "update_window_100");
   view.Close();

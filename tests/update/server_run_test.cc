@@ -294,7 +294,7 @@ TEST_F(ServerRunTest, ProductCascade) {
   EXPECT_EQ(ui.MessageTexts().back(), "약가갱신 작업을 성공적으로 수행하였습니다.");
   EXPECT_EQ(ui.window->progress.back(), 100);
   ASSERT_FALSE(ui.window->labels.empty());
-  EXPECT_EQ(ui.window->labels.back(), "TX60 20261201일자 약가갱신 6 / 6건 진행중.");
+  EXPECT_EQ(ui.window->labels.back(), "TX60 20261201일자 약가갱신 6 / 6건 완료.");
   EXPECT_EQ(window->summary().products_updated, 5);
 }
 

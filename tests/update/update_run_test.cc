@@ -152,6 +152,10 @@ TEST_F(UpdateRunTest, PastCurrentFutureRowsLeaveTheProductWithTheFutureRow) {
   EXPECT_EQ(ui.MessageTexts().back(), "약가갱신 작업을 성공적으로 수행하였습니다.");
   EXPECT_EQ(window->summary().master_rows, 3);
   EXPECT_EQ(window->summary().products_updated, 3);
+  // Behind the success message the window shows the run as done.
+  EXPECT_EQ(ui.window->progress_label, "TX60 20261201일자 약가갱신 총건수 ☞3 / 3건 완료.");
+  EXPECT_FALSE(ui.window->animation_visible);
+  EXPECT_FALSE(ui.window->busy);
 }
 
 TEST_F(UpdateRunTest, NewProductsAreNumberedFromTheHighestCode) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <numeric>
 
 #include "database/open_databases.h"
 #include "db/engines.h"
@@ -34,6 +36,7 @@ class CountingUi : public testing_support::FakeUi {
     void SetMessage(const std::string& t) override { inner_->SetMessage(t); }
     void SetMessage2(const std::string& t) override { inner_->SetMessage2(t); }
     void SetProgressLabel(const std::string& t) override { inner_->SetProgressLabel(t); }
+    void SetRemainingTime(const std::string& t) override { inner_->SetRemainingTime(t); }
     void SetAnimationVisible(bool v) override { inner_->SetAnimationVisible(v); }
     void SetStartEnabled(bool e) override { inner_->SetStartEnabled(e); }
     void SetCloseEnabled(bool e) override { inner_->SetCloseEnabled(e); }
@@ -44,6 +47,7 @@ class CountingUi : public testing_support::FakeUi {
     void DrawProgress(int p, const std::string& c) override { inner_->DrawProgress(p, c); }
     void Repaint() override { ++owner_->repaints; }
     void ProcessEvents() override { ++owner_->event_runs; }
+    void ProcessEventsExceptInput() override { ++owner_->paint_runs; }
     void Run() override { inner_->Run(); }
     void Close() override { inner_->Close(); }
 
@@ -57,6 +61,7 @@ class CountingUi : public testing_support::FakeUi {
   }
   int repaints = 0;
   int event_runs = 0;
+  int paint_runs = 0;
 };
 
 class UpdateWindowTest : public ::testing::Test, public PharmacyTest {
@@ -207,6 +212,47 @@ TEST_F(UpdateWindowTest, StatusLabelsRepaintAtMostAboutThirtyTimesASecond) {
   EXPECT_EQ(percent, 1234);
   EXPECT_EQ(shown.window->progress.back(), 1234);
   EXPECT_EQ(shown.window->progress_captions.back(), "상품");
+}
+
+// Records the pauses the window sleeps.
+class SleepingClock : public testing_support::FixedClock {
+ public:
+  void SleepMs(int ms) override { sleeps.push_back(ms); }
+  std::vector<int> sleeps;
+};
+
+TEST_F(UpdateWindowTest, PauseKeepsItsLengthAndPaintsWithoutTakingInput) {
+  StageEmbedded("price-small.MDB");
+  SleepingClock sleeping;
+  program.clock = &sleeping;
+  frm보험약품갱신 window(WindowContext());
+  ShowAndClose(window);
+  counting_ui.event_runs = 0;
+  window.Pause(300);
+  EXPECT_EQ(std::accumulate(sleeping.sleeps.begin(), sleeping.sleeps.end(), 0), 300);
+  EXPECT_LE(*std::max_element(sleeping.sleeps.begin(), sleeping.sleeps.end()), 20);
+  EXPECT_GE(counting_ui.paint_runs, 15);
+  EXPECT_EQ(counting_ui.event_runs, 0);  // no user input reaches the run meanwhile
+}
+
+TEST_F(UpdateWindowTest, TimeEstimateAfterAFewBatchesAndTheEndStopsTheAnimation) {
+  StageEmbedded("price-small.MDB");
+  frm보험약품갱신 window(WindowContext());
+  ShowAndClose(window);
+  window.BeginRun();
+  EXPECT_TRUE(shown.window->animation_visible);
+  window.Progress(0);
+  window.Pause(0);
+  window.Progress(10);
+  window.Pause(0);
+  EXPECT_EQ(shown.window->remaining_time, "");  // two batches say too little
+  window.Pause(0);
+  EXPECT_EQ(shown.window->remaining_time, "남은 시간 1분 미만");
+  window.Progress(0);  // a new run of the bar starts its own estimate
+  EXPECT_EQ(shown.window->remaining_time, "");
+  window.SetBusy(false);  // the run's last message is coming
+  EXPECT_FALSE(shown.window->animation_visible);
+  EXPECT_FALSE(shown.window->busy);
 }
 
 // Server mode opens the delivered file itself when the window loads. A file it cannot read ends

@@ -1,6 +1,7 @@
 #include "ui/console/console_text.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace ui {
 namespace {
@@ -81,7 +82,7 @@ std::string ToTerminalLines(const std::string& text) {
   return out;
 }
 
-std::string FitToColumns(const std::string& text, int columns) {
+std::string FitToColumns(const std::string& text, int columns, int* width_used) {
   std::string out;
   int used = 0;
   for (size_t i = 0; i < text.size();) {
@@ -103,7 +104,14 @@ std::string FitToColumns(const std::string& text, int columns) {
     used += width;
     i = next;
   }
+  if (width_used != nullptr) *width_used = used;
   return out;
+}
+
+int TextColumns(const std::string& text) {
+  int used = 0;
+  FitToColumns(text, std::numeric_limits<int>::max(), &used);
+  return used;
 }
 
 void WriteError(const std::string& text) {

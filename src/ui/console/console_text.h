@@ -12,7 +12,11 @@ std::string ToTerminalLines(const std::string& text);
 
 // `text` cut to at most `columns` terminal columns (Hangul and other wide characters take two),
 // never inside a UTF-8 sequence; line breaks become blanks, control characters visible escapes.
-std::string FitToColumns(const std::string& text, int columns);
+// `width_used`, when given, receives the columns the result takes.
+std::string FitToColumns(const std::string& text, int columns, int* width_used = nullptr);
+
+// The columns `text` takes on a terminal, as FitToColumns shows it.
+int TextColumns(const std::string& text);
 
 // Writes `text` to stderr as it stands.
 void WriteError(const std::string& text);

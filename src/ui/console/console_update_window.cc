@@ -1,12 +1,17 @@
 #include "ui/console/console_update_window.h"
 
 #include "ui/console/console_text.h"
+#include "ui/console/interrupt.h"
 #include "ui/progress_display.h"
 
 namespace ui {
 namespace {
-constexpr int kEsc = 27;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
+// Said after "시작버튼을 누르세요.": the keys that stand in for the window's buttons.
+constexpr char kKeyHint[] = "(Enter: 시작, f: 전체약가갱신, q 또는 Esc: 닫기) ";
+constexpr char kGap[] = "  ";
+// A drug name cut shorter than this is left out of the progress line altogether.
+constexpr int kShortestName = 6;
 }  // namespace
 
 ConsoleUpdateWindow::ConsoleUpdateWindow(UpdateWindowEvents& events, Terminal& terminal,
@@ -32,6 +37,12 @@ void ConsoleUpdateWindow::SetMessage2(const std::string& text) {
 void ConsoleUpdateWindow::SetProgressLabel(const std::string& text) {
   label_ = text;
   if (!in_progress_) PrintStatus(text);
+}
+
+void ConsoleUpdateWindow::SetRemainingTime(const std::string& text) { remaining_ = text; }
+
+void ConsoleUpdateWindow::SetStartEnabled(bool enabled) {
+  if (!enabled) NoteRunStarted();  // an interruption from now on may leave written data behind
 }
 
 void ConsoleUpdateWindow::DrawProgress(int percent, const std::string& caption) {
@@ -66,20 +77,20 @@ void ConsoleUpdateWindow::Run() {
     return;
   }
   while (!closed_) {
-    WriteError("Enter: 시작, f: 전체약가갱신, q/Esc: 닫기 > ");
-    std::optional<std::string> line = terminal_.ReadLine();
-    if (!line) {
-      WriteError("\n");
-      events_.OnCloseClicked();
+    WriteError(kKeyHint);
+    std::optional<int> key = terminal_.ReadKey();
+    WriteError("\n");
+    if (!key) {
+      events_.OnCloseClicked();  // nobody to press a key
       return;
     }
-    if (*line == "q" || *line == "Q" || line->find('\x1b') != std::string::npos) {
-      events_.OnKeyDown(kEsc);
-    } else if (*line == "f" || *line == "F") {
+    if (*key == 'q' || *key == 'Q' || *key == kKeyEscape) {
+      events_.OnKeyDown(kKeyEscape);
+    } else if (*key == 'f' || *key == 'F') {
       full_update_ = !full_update_;
       WriteError(std::string("전체약가갱신: ") + (full_update_ ? "예" : "아니요") + "\n");
       events_.OnFullUpdateClicked(full_update_);
-    } else if (line->empty()) {
+    } else if (*key == kKeyEnter) {
       events_.OnStartClicked();
     }
   }
@@ -96,15 +107,28 @@ void ConsoleUpdateWindow::PrintStatus(const std::string& text) {
 
 void ConsoleUpdateWindow::Redraw() {
   last_redraw_ = std::chrono::steady_clock::now();
-  WriteError("\r" + FitToColumns(StateLine(), terminal_.columns() - 1) + "\x1b[K");
+  WriteError("\r" + FittedStateLine(terminal_.columns() - 1) + "\x1b[K");
+}
+
+std::string ConsoleUpdateWindow::CountsAndPercent() const {
+  std::string line;
+  for (const std::string& part : {label_, remaining_}) {
+    if (!part.empty()) line += part + kGap;
+  }
+  return line + ui::ProgressText(percent_, caption_);
 }
 
 std::string ConsoleUpdateWindow::StateLine() const {
-  std::string line;
-  for (const std::string& part : {message_, label_}) {
-    if (!part.empty()) line += part + "  ";
-  }
-  return line + ui::ProgressText(percent_, caption_);
+  return message_.empty() ? CountsAndPercent() : message_ + kGap + CountsAndPercent();
+}
+
+// The counts and the percentage are what the line is for: a line too long for the terminal loses
+// the end of the drug name first, then the name, and only then its own end.
+std::string ConsoleUpdateWindow::FittedStateLine(int columns) const {
+  const std::string tail = CountsAndPercent();
+  const int room = columns - TextColumns(tail) - static_cast<int>(sizeof kGap - 1);
+  if (message_.empty() || room < kShortestName) return FitToColumns(tail, columns);
+  return FitToColumns(message_, room) + kGap + FitToColumns(tail, columns);
 }
 
 }  // namespace ui

@@ -1,25 +1,38 @@
 #include "ui/console/terminal.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+
+#include "ui/console/interrupt.h"
 
 namespace ui {
 namespace {
 
-class SystemTerminal : public Terminal {
- public:
-  SystemTerminal() {
-    tty_ = std::fopen("/dev/tty", "r");
-    if (tty_ != nullptr) {
-      input_ = tty_;
-    } else if (isatty(STDIN_FILENO)) {
-      input_ = stdin;
-    }
+// How long the rest of an escape sequence may take to arrive after its Esc.
+constexpr int kSequenceWaitMs = 40;
+
+// Whether another byte arrives on `fd` within `wait_ms`.
+bool MoreInput(int fd, int wait_ms) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, wait_ms) > 0 && (p.revents & POLLIN) != 0;
+}
+
+// Throws away the rest of a sequence that has already arrived.
+void DrainPending(int fd) {
+  unsigned char byte;
+  while (MoreInput(fd, kSequenceWaitMs) && read(fd, &byte, 1) == 1) {
   }
-  ~SystemTerminal() override {
-    if (tty_ != nullptr) std::fclose(tty_);
+}
+
+class FileTerminal : public Terminal {
+ public:
+  explicit FileTerminal(std::FILE* input, std::FILE* owned = nullptr)
+      : input_(input), owned_(owned) {}
+  ~FileTerminal() override {
+    if (owned_ != nullptr) std::fclose(owned_);
   }
 
   std::optional<std::string> ReadLine() override {
@@ -32,6 +45,33 @@ class SystemTerminal : public Terminal {
     return line;
   }
 
+  std::optional<int> ReadKey() override {
+    if (input_ == nullptr) return std::nullopt;
+    const int fd = fileno(input_);
+    if (!isatty(fd)) {
+      std::optional<std::string> line = ReadLine();
+      if (!line) return std::nullopt;
+      return line->empty() ? kKeyEnter : static_cast<unsigned char>((*line)[0]);
+    }
+    KeyMode keys(fd);
+    unsigned char byte;
+    ssize_t n;
+    while ((n = read(fd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0 || byte == 4) return std::nullopt;  // end of input, or Ctrl-D
+    if (byte == '\r' || byte == '\n') return kKeyEnter;
+    if (byte == kKeyEscape) {
+      if (!MoreInput(fd, kSequenceWaitMs)) return kKeyEscape;
+      DrainPending(fd);
+      return kKeyOther;
+    }
+    if (byte >= 0x80) {
+      DrainPending(fd);
+      return kKeyOther;
+    }
+    return byte;
+  }
+
   bool output_is_terminal() const override { return isatty(STDERR_FILENO) != 0; }
 
   int columns() const override {
@@ -41,12 +81,40 @@ class SystemTerminal : public Terminal {
   }
 
  private:
-  std::FILE* tty_ = nullptr;
-  std::FILE* input_ = nullptr;
+  std::FILE* input_;
+  std::FILE* owned_;
 };
 
 }  // namespace
 
-std::unique_ptr<Terminal> OpenSystemTerminal() { return std::make_unique<SystemTerminal>(); }
+std::unique_ptr<Terminal> OpenSystemTerminal() {
+  std::FILE* tty = std::fopen("/dev/tty", "r");
+  if (tty != nullptr) return std::make_unique<FileTerminal>(tty, tty);
+  return std::make_unique<FileTerminal>(isatty(STDIN_FILENO) ? stdin : nullptr);
+}
+
+std::unique_ptr<Terminal> TerminalReadingFrom(std::FILE* input) {
+  return std::make_unique<FileTerminal>(input);
+}
+
+KeyMode::KeyMode(int fd) {
+  if (!isatty(fd) || tcgetattr(fd, &saved_) != 0) return;
+  termios keys = saved_;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  RestoreTerminalOnInterrupt(fd, &saved_);
+  if (tcsetattr(fd, TCSANOW, &keys) != 0) {
+    RestoreTerminalOnInterrupt(-1, nullptr);
+    return;
+  }
+  fd_ = fd;
+}
+
+KeyMode::~KeyMode() {
+  if (fd_ < 0) return;
+  tcsetattr(fd_, TCSANOW, &saved_);
+  RestoreTerminalOnInterrupt(-1, nullptr);
+}
 
 }  // namespace ui

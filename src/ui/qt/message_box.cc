@@ -25,8 +25,8 @@ QMessageBox::Icon ToQtIcon(Icon icon) {
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, Buttons buttons, Icon icon,
                                             const std::string& title,
-                                            const std::string& program_name) {
-  auto box = std::make_unique<QMessageBox>();
+                                            const std::string& program_name, QWidget* parent) {
+  auto box = std::make_unique<QMessageBox>(parent);
   box->setIcon(ToQtIcon(icon));
   box->setWindowTitle(ToQt(title.empty() ? program_name : title));
   box->setTextFormat(Qt::PlainText);

@@ -33,9 +33,16 @@ void PercentageBox::DrawCentred(double percent, const std::string& text) {
   update();
 }
 
+// The image has the screen's pixels (the box's size times the device pixel ratio) and is drawn in
+// the box's own coordinates, so that the text stays sharp on a scaled screen.
 void PercentageBox::Render() {
   const QSize size = this->size().expandedTo(QSize(1, 1));
-  if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size) * ratio).toSize();
+  if (image_.size() != pixels || image_.devicePixelRatio() != ratio) {
+    image_ = QImage(pixels, QImage::Format_RGB32);
+    image_.setDevicePixelRatio(ratio);
+  }
   image_.fill(Qt::white);
   if (!drawn_) return;
 
@@ -62,6 +69,7 @@ void PercentageBox::Render() {
 }
 
 void PercentageBox::paintEvent(QPaintEvent*) {
+  if (image_.devicePixelRatio() != devicePixelRatioF()) Render();  // moved to another screen
   QPainter p(this);
   p.drawImage(0, 0, image_);
 }

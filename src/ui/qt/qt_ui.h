@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <string>
 
 #include "ui/run_options.h"
@@ -7,8 +9,13 @@
 
 namespace ui {
 
-// The windowed front end (Qt 6 Widgets). A QApplication must exist before any call. With
-// --yes/--no the Yes/No questions are answered without being shown; OK boxes always show.
+// The windowed front end (Qt 6 Widgets). A QApplication must exist before any call; the program's
+// icon becomes the application's. With --yes/--no the Yes/No questions are answered without being
+// shown; OK boxes always show.
+//
+// A message box is the dialog of the window the user is looking at: the wait window while it is
+// up (it stays on top of everything else, so a box of its own is the only kind it does not
+// cover), else the update window. While a box is up the pointer is the normal arrow.
 class QtUi : public Ui {
  public:
   explicit QtUi(ui::RunOptions options, std::string program_name = "약품자료갱신");
@@ -19,8 +26,13 @@ class QtUi : public Ui {
   std::unique_ptr<UpdateWindowView> CreateUpdateWindow(UpdateWindowEvents& events) override;
 
  private:
+  QWidget* BoxParent() const;
+
   ui::RunOptions options_;
   std::string program_name_;
+  // The windows while they exist (QPointer clears itself when its widget goes).
+  QPointer<QWidget> wait_window_;
+  QPointer<QWidget> update_window_;
 };
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 
 #include "ui/qt/key_codes.h"
 #include "ui/qt/percentage_box.h"
+#include "ui/qt/program_icon.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/spinner.h"
 
@@ -27,11 +28,26 @@ class QtUpdateWindow::Form : public QWidget {
   }
 
  protected:
+  // A close request of the window system (the title bar's close box, Alt+F4) is a click of
+  // cmdClose, and refused as that button is while a run is going.
   void closeEvent(QCloseEvent* event) override {
+    if (!owner_->closed_ && owner_->close_->isEnabled()) {
+      owner_->Dispatch([this] { owner_->events_.OnCloseClicked(); });
+    }
     if (owner_->closed_) {
       event->accept();
     } else {
       event->ignore();
+    }
+  }
+
+  // Enter that no control took presses the default button, cmdStart.
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && owner_->start_->isEnabled()) {
+      owner_->start_->click();
+    } else {
+      QWidget::keyPressEvent(event);
     }
   }
 
@@ -89,6 +105,7 @@ void QtUpdateWindow::BuildControls() {
   QWidget* form = form_.get();
   form->setObjectName(QStringLiteral("frm보험약품갱신"));
   form->setWindowTitle(QStringLiteral("약가갱신"));
+  form->setWindowIcon(ProgramIcon());
   form->setFont(KoreanFont(10));
   form->setFixedSize(560, 430);
   auto* layout = new QVBoxLayout(form);
@@ -137,7 +154,13 @@ void QtUpdateWindow::BuildControls() {
   animation_->setFixedSize(24, 24);
   status_row->addWidget(animation_);
   message2_ = AddLabel(progress, progress_layout, "lab메세지2", QString());
-  progress_label_ = AddLabel(progress, progress_layout, "Label2", QString());
+  auto* count_row = new QHBoxLayout;
+  progress_layout->addLayout(count_row);
+  progress_label_ = AddLabel(progress, count_row, "Label2", QString());
+  progress_label_->setMinimumWidth(10);
+  count_row->setStretchFactor(progress_label_, 1);
+  remaining_ = AddLabel(progress, count_row, "labRemaining", QString());
+  remaining_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   percentage_ = new PercentageBox(progress);
   percentage_->setObjectName(QStringLiteral("picSubPercentage"));
   percentage_->setFixedHeight(24);
@@ -152,6 +175,10 @@ void QtUpdateWindow::BuildControls() {
   close_->setObjectName(QStringLiteral("cmdClose"));
   buttons->addWidget(start_);
   buttons->addWidget(close_);
+  // Enter on a focused button presses that button; elsewhere it presses start (keyPressEvent).
+  start_->setDefault(true);
+  start_->setAutoDefault(true);
+  close_->setAutoDefault(true);
 
   QObject::connect(start_, &QPushButton::clicked, form,
                    [this] { Dispatch([this] { events_.OnStartClicked(); }); });
@@ -169,7 +196,14 @@ void QtUpdateWindow::SetProgressLabel(const std::string& text) {
   progress_label_->setText(ToQt(text));
 }
 void QtUpdateWindow::SetAnimationVisible(bool visible) { animation_->setVisible(visible); }
-void QtUpdateWindow::SetStartEnabled(bool enabled) { start_->setEnabled(enabled); }
+void QtUpdateWindow::SetRemainingTime(const std::string& text) { remaining_->setText(ToQt(text)); }
+
+// chk전체 only means something before the start: it is locked with the start button, so that a
+// click during the run cannot pop up its warning in the middle of it.
+void QtUpdateWindow::SetStartEnabled(bool enabled) {
+  start_->setEnabled(enabled);
+  full_update_->setEnabled(enabled);
+}
 void QtUpdateWindow::SetCloseEnabled(bool enabled) { close_->setEnabled(enabled); }
 bool QtUpdateWindow::close_enabled() const { return close_->isEnabled(); }
 bool QtUpdateWindow::full_update_checked() const { return full_update_->isChecked(); }
@@ -196,6 +230,11 @@ void QtUpdateWindow::Repaint() { form_->repaint(); }
 
 void QtUpdateWindow::ProcessEvents() {
   QCoreApplication::processEvents();
+  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+}
+
+void QtUpdateWindow::ProcessEventsExceptInput() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
 }
 

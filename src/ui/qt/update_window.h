@@ -17,8 +17,9 @@ class PercentageBox;
 class Spinner;
 
 // frm보험약품갱신 as a Qt window. The controls carry the names the program knows them by. The
-// title bar has no close box and the window closes only through Close(); key presses reach the
-// program's logic before the focused control, as with a form's KeyPreview.
+// title bar asks for no close box; a close request of the window system counts as a click of
+// cmdClose, and the window closes only through Close(). Key presses reach the program's logic
+// before the focused control, as with a form's KeyPreview; cmdStart is the default button.
 class QtUpdateWindow : public UpdateWindowView {
  public:
   QtUpdateWindow(UpdateWindowEvents& events, bool press_start);
@@ -28,6 +29,7 @@ class QtUpdateWindow : public UpdateWindowView {
   void SetMessage(const std::string& text) override;
   void SetMessage2(const std::string& text) override;
   void SetProgressLabel(const std::string& text) override;
+  void SetRemainingTime(const std::string& text) override;
   void SetAnimationVisible(bool visible) override;
   void SetStartEnabled(bool enabled) override;
   void SetCloseEnabled(bool enabled) override;
@@ -39,6 +41,7 @@ class QtUpdateWindow : public UpdateWindowView {
   void Repaint() override;
   // Serves pending events; an exception thrown by a handler meanwhile is rethrown here.
   void ProcessEvents() override;
+  void ProcessEventsExceptInput() override;
   void Run() override;
   void Close() override;
 
@@ -63,6 +66,7 @@ class QtUpdateWindow : public UpdateWindowView {
   QLabel* message_ = nullptr;
   QLabel* message2_ = nullptr;
   QLabel* progress_label_ = nullptr;
+  QLabel* remaining_ = nullptr;  // the estimate of the time left, beside Label2
   Spinner* animation_ = nullptr;
   PercentageBox* percentage_ = nullptr;
   QEventLoop loop_;
