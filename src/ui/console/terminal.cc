@@ -58,7 +58,9 @@ class FileTerminal : public Terminal {
     ssize_t n;
     while ((n = read(fd, &byte, 1)) < 0 && errno == EINTR) {
     }
-    if (n <= 0 || byte == 4) return std::nullopt;  // end of input, or Ctrl-D
+    // End of input, or Ctrl-D; a Ctrl-D typed while the terminal was still in line mode arrives
+    // as the line discipline's end-of-file mark, a NUL byte.
+    if (n <= 0 || byte == 4 || byte == 0) return std::nullopt;
     if (byte == '\r' || byte == '\n') return kKeyEnter;
     if (byte == kKeyEscape) {
       if (!MoreInput(fd, kSequenceWaitMs)) return kKeyEscape;
