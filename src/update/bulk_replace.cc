@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "update/lock_wait.h"
 #include "update/master_columns.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
@@ -23,7 +24,7 @@ db::Status ReplaceMaster(RunContext& run, db::Database& db, const std::string& m
   for (const char* column : kMasterColumns) {
     columns += (columns.empty() ? "" : ", ") + db.dialect().Quote(column);
   }
-  db::Status s = db.Begin();
+  db::Status s = WaitWhileLocked(run, db, [&db] { return db.Begin(); });
   if (!s.ok()) return s;
   s = db.Execute("Delete From " + master);
   if (s.ok()) {
@@ -52,6 +53,8 @@ RunResult BulkReplace(RunContext& run) {
   // stays in the note until this run commits a batch of its own.
   std::optional<ResumePoint> resume =
       run.pending.ReadResume(run.notice_date, run.full_update, previous);
+  // The journal modes an interrupted run noted stay noted until this run has returned the files.
+  run.pending.KeepJournalModes(run.pending.ReadJournalModes());
   db::Status s = run.pending.Write(previous, resume ? &*resume : nullptr);
   if (!s.ok()) {
     ShowRuntimeError(run, s);
@@ -69,7 +72,12 @@ RunResult BulkReplace(RunContext& run) {
   run.progress.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요", false);
   RunResult result;
   {
-    std::unique_ptr<database::WriteSession> session = run.store.BeginWrites();
+    auto note = [&](const database::JournalModes& own) {
+      run.pending.KeepJournalModes(own);
+      return run.pending.Write(previous, resume ? &*resume : nullptr).ok();
+    };
+    std::unique_ptr<database::WriteSession> session =
+        run.store.BeginWrites(run.pending.journal_modes(), note);
     result = SynchroniseProducts(run, SyncVariant::FileStore(), previous, resume);
   }
   result.summary.master_rows = rows;
