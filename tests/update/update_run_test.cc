@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,6 +303,43 @@ TEST_F(UpdateRunTest, AfterAFailedRow) {
     EXPECT_TRUE(tree.Exists(kNote));
     EXPECT_EQ(window->summary().rows_failed, 1);
   }
+}
+
+// A main database the program may not write (its header asks for a newer writer): the products
+// are synchronised, but without its run record the run fails and says why.
+TEST_F(UpdateRunTest, ReadOnlyMainDatabaseFailsTheRun) {
+  Deliver({Price()});
+  {
+    std::fstream file(tree.Host(kMain), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(18);  // the file format's write version
+    file.put(3);
+  }
+  EXPECT_EQ(report::kExitFailure, Run());
+  EXPECT_TRUE(RunRecords().empty());
+  const std::string last = ui.MessageTexts().back();
+  EXPECT_EQ(last.rfind("갱신정보에 작업 기록을 쓰지 못하여 약가갱신을 마치지 못했습니다.", 0), 0u);
+  EXPECT_NE(last.find("readonly"), std::string::npos) << last;
+  EXPECT_TRUE(tree.Exists(kNote));
+  EXPECT_FALSE(window->summary().completed);
+}
+
+// A NULL standard code equals nothing, not even the empty code of the row before: each such row
+// adds a product (stored with an empty code). A code holding a NUL is refused as a failed row.
+TEST_F(UpdateRunTest, NullAndNulStandardCodes) {
+  Price empty, null_a, null_b, nul, next;
+  empty.standard = "", empty.code = "E";
+  null_a.standard = Value(), null_a.code = "N1";
+  null_b.standard = Value(), null_b.code = "N2", null_b.start = 20250101;
+  nul.standard = std::string("8806\0 01", 8), nul.code = "NUL";
+  next.standard = "8806000000001", next.code = "NEXT";
+  Deliver({next, nul, empty, null_a, null_b});
+  program.options.continue_on_error = true;
+
+  EXPECT_EQ(report::kExitFailure, Run());
+  EXPECT_EQ(Rows(kRefer, "SELECT 연합회코드, 표준코드 FROM 상품 ORDER BY 상품코드"),
+            (std::vector<std::string>{"NEXT\t8806000000001", "E\t", "N1\t", "N2\t"}));
+  EXPECT_EQ(window->summary().rows_failed, 1);
+  EXPECT_NE(tree.ReadFile(kErrorLog).find("표준코드에 NUL 문자가 있어"), std::string::npos);
 }
 
 TEST_F(UpdateRunTest, FailedCopyLeavesTheOldMasterWhole) {
