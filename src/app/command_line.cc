@@ -19,6 +19,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       out->options.full_update = true;
     } else if (arg == "--start") {
       out->options.start = true;
+    } else if (arg == "--continue-on-error") {
+      out->options.continue_on_error = true;
     } else if (arg == "--timings") {
       if (i + 1 >= argc) {
         *error = "--timings needs a file name.";
@@ -38,15 +40,20 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
 }
 
 std::string Usage() {
-  return "Usage: 약품자료갱신 [--console] [--yes | --no] [--full] [--start] [--timings FILE]\n"
+  return "Usage: 약품자료갱신 [--console] [--yes | --no] [--full] [--start] [--continue-on-error]\n"
+         "                  [--timings FILE]\n"
          "       약품자료갱신 --help | --version\n"
          "  --console  run in the terminal even when a display is present\n"
-         "  --yes      answer Yes to every question (--no: answer No)\n"
+         "  --yes      answer Yes to the questions of start-up and the full-update warning\n"
+         "             (--no: answer No); a failed row then stops the run\n"
          "  --full     tick 전체약가갱신 (full price update) once the update window is ready\n"
          "  --start    press start as soon as the update window is ready\n"
+         "  --continue-on-error  skip a row that fails and go on, without asking; the run\n"
+         "             still ends with status 1 and names the failed rows\n"
          "  --timings FILE  write the time, rows and memory of each phase to FILE\n"
          "  --help     print this text; --version: print the version\n"
-         "Exit status: 0 updated, 2 ended by the user without an update, 1 failure.\n"
+         "Exit status: 0 updated, 2 ended by the user without an update, 1 failure (also when\n"
+         "any row failed).\n"
          "Drive C: is the folder named by TARNEXA_DRIVE_C; other drives by "
          "TARNEXA_DRIVE_<LETTER>.\n"
          "Run from outside drive C: (installed), the program folder is C:\\Tarnexa\\SUBPRG: it\n"

@@ -27,11 +27,15 @@
 namespace {
 
 void PrintSummary(const update::RunSummary& summary) {
-  if (!summary.completed) return;
-  std::printf("약가 마스터 %lld건 기록, 상품 %lld건 수정, %lld건 추가\n",
+  if (!summary.completed && summary.rows_failed == 0) return;
+  std::printf("약가 마스터 %lld건 기록, 상품 %lld건 수정, %lld건 추가",
               static_cast<long long>(summary.master_rows),
               static_cast<long long>(summary.products_updated),
               static_cast<long long>(summary.products_added));
+  if (summary.rows_failed > 0) {
+    std::printf(", 오류 %lld건 (Error.LOG)", static_cast<long long>(summary.rows_failed));
+  }
+  std::printf("\n");
 }
 
 // Runs the program with `ui` as its front end; the error log is made here, once.

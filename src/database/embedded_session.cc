@@ -26,7 +26,8 @@ std::string FileOf(db::Database& database, const std::string& schema) {
 }  // namespace
 
 EmbeddedWriteSession::EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp,
-                                           db::Database* main_db)
+                                           db::Database* main_db, const JournalModes& remembered,
+                                           const std::function<bool(const JournalModes&)>& note)
     : temp_(temp), main_db_(main_db) {
   if (!temp_) return;
   db::Database& database = temp_->db();
@@ -41,15 +42,32 @@ EmbeddedWriteSession::EmbeddedWriteSession(const std::unique_ptr<database::TempD
       if (name != "main" && name != "temp") schemas.push_back(name);
     }
   }
+  std::vector<Switched> planned;
+  JournalModes own;
   for (const std::string& schema : schemas) {
     const std::string pragma = "PRAGMA " + database.dialect().Quote(schema) + ".";
     Switched s{schema, PragmaValue(database, pragma + "journal_mode"),
                PragmaValue(database, pragma + "synchronous")};
-    if (s.journal_mode.empty() || s.journal_mode == "wal" || s.journal_mode == "memory" ||
-        s.journal_mode == "off") {
+    auto noted = remembered.find(schema);
+    if (s.journal_mode == "wal" && noted != remembered.end() && noted->second != "wal" &&
+        !noted->second.empty()) {
+      s.journal_mode = noted->second;
+      s.already_in_log = true;
+    } else if (s.journal_mode.empty() || s.journal_mode == "wal" || s.journal_mode == "memory" ||
+               s.journal_mode == "off") {
+      continue;  // the pharmacy's own choice, left alone
+    }
+    own[schema] = s.journal_mode;
+    planned.push_back(std::move(s));
+  }
+  const bool noted = !own.empty() && note(own);
+  for (Switched& s : planned) {
+    const std::string pragma = "PRAGMA " + database.dialect().Quote(s.schema) + ".";
+    // Without the note a killed run could not be undone: the file keeps its mode.
+    if (!s.already_in_log &&
+        (!noted || PragmaValue(database, pragma + "journal_mode = WAL") != "wal")) {
       continue;
     }
-    if (PragmaValue(database, pragma + "journal_mode = WAL") != "wal") continue;
     database.Execute(pragma + "synchronous = NORMAL");
     switched_.push_back(std::move(s));
   }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "database/store.h"
 #include "database/temp_database.h"
@@ -27,11 +27,19 @@ namespace database {
 // through the last connection that holds a file: so the session detaches it from the temporary
 // database, whose work is done, and returns its mode through `main_db`. A file that cannot
 // switch (read-only, or in use elsewhere) keeps its mode and the run is only slower.
+//
+// A killed run never ends its session. Its files would stay in the log mode for good, and the log
+// is unsafe where the pharmacy folder sits on a network share; so each file's own mode is noted
+// (in the resume note) before any file switches, and the next session returns a file it finds in
+// the log mode to the mode noted for it.
 class EmbeddedWriteSession : public WriteSession {
  public:
   // `temp` owns the connection; the failure handler's repair path closes it before the session
   // ends, and then there is nothing to return.
-  EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp, db::Database* main_db);
+  // `remembered` and `note` as Store::BeginWrites() tells.
+  EmbeddedWriteSession(const std::unique_ptr<database::TempDatabase>& temp, db::Database* main_db,
+                       const JournalModes& remembered,
+                       const std::function<bool(const JournalModes&)>& note);
   ~EmbeddedWriteSession() override;
 
   EmbeddedWriteSession(const EmbeddedWriteSession&) = delete;
@@ -42,6 +50,7 @@ class EmbeddedWriteSession : public WriteSession {
     std::string schema;
     std::string journal_mode;  // the mode to return to
     std::string synchronous;
+    bool already_in_log = false;  // an interrupted run left it in the log mode
   };
 
   // Returns the main database (attached to the temporary one under `schema`) to `mode`.

@@ -59,8 +59,10 @@ class EmbeddedStore : public Store {
     return db::Status::Ok();
   }
 
-  std::unique_ptr<WriteSession> BeginWrites() override {
-    return std::make_unique<EmbeddedWriteSession>(temp_, main_db_.get());
+  std::unique_ptr<WriteSession> BeginWrites(
+      const JournalModes& remembered,
+      const std::function<bool(const JournalModes&)>& note) override {
+    return std::make_unique<EmbeddedWriteSession>(temp_, main_db_.get(), remembered, note);
   }
 
   db::Status CloseAndRepair() override {

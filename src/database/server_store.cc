@@ -50,7 +50,10 @@ class ServerStore : public Store {
     return status;
   }
 
-  std::unique_ptr<WriteSession> BeginWrites() override { return nullptr; }
+  std::unique_ptr<WriteSession> BeginWrites(
+      const JournalModes&, const std::function<bool(const JournalModes&)>&) override {
+    return nullptr;
+  }
   db::Status CloseAndRepair() override { return db::Status::Ok(); }
 
  private:

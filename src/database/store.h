@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,9 @@ struct BatchPlan {
   // A resume point is noted after every commit, so a killed run can be taken up where it stopped.
   bool resumable = false;
 };
+
+// Each file's own journal mode, by the name its database is attached under.
+using JournalModes = std::map<std::string, std::string>;
 
 // Something that lasts while the synchronisation writes (the embedded store's write-ahead log).
 class WriteSession {
@@ -51,8 +56,13 @@ class Store {
   virtual db::Status OpenDelivered(const std::string& host_path,
                                    std::unique_ptr<DeliveredFile>* out) = 0;
 
-  // Starts what the synchronisation's writes need for their length; null when nothing.
-  virtual std::unique_ptr<WriteSession> BeginWrites() = 0;
+  // Starts what the synchronisation's writes need for their length; null when nothing. Where files
+  // change their journal mode for the session, `note` is called with each such file's own mode
+  // before any file changes (a file changes only when it returns true), so that a run killed
+  // before the session ends can be undone; `remembered` holds the modes such a note kept, and a
+  // file an interrupted run left in the session's mode returns to its remembered one at the end.
+  virtual std::unique_ptr<WriteSession> BeginWrites(
+      const JournalModes& remembered, const std::function<bool(const JournalModes&)>& note) = 0;
   // Closes the connections and repairs the reference database (the damaged-data path of the
   // synchronisation). The store is unusable afterwards.
   virtual db::Status CloseAndRepair() = 0;

@@ -103,6 +103,9 @@ class Database {
   virtual Status Commit() = 0;
   virtual Status Rollback() = 0;
   virtual bool in_transaction() const = 0;
+  // How long a call waits for a lock another connection holds before it fails with a busy status;
+  // returns the wait it replaces. Engines that wait by other rules keep them and return 0.
+  virtual int SetLockWait(int /*ms*/) { return 0; }
 };
 
 }  // namespace db

@@ -143,7 +143,7 @@ class SqliteStatement : public Statement {
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string path)
-    : handle_(handle), path_(std::move(path)) {}
+    : handle_(handle), path_(std::move(path)), lock_wait_ms_(kBusyTimeoutMs) {}
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(handle_); }
 
@@ -159,6 +159,7 @@ Status SqliteDatabase::Error(int rc) const {
     return Status::Error(Status::kTableNotFound, message, kSource);
   }
   if ((code & 0xff) == SQLITE_CORRUPT) return Status::Damaged(code, message, kSource);
+  if ((code & 0xff) == SQLITE_BUSY) return Status::Busy(code, message, kSource);
   return Status::Error(code, message, kSource);
 }
 
@@ -218,6 +219,13 @@ Status SqliteDatabase::Prepare(const std::string& sql, std::unique_ptr<Statement
   if (!stmt) return Status::Error(SQLITE_MISUSE, "empty statement", kSource);
   *out = std::make_unique<SqliteStatement>(this, stmt);
   return Status::Ok();
+}
+
+int SqliteDatabase::SetLockWait(int ms) {
+  const int previous = lock_wait_ms_;
+  lock_wait_ms_ = ms;
+  sqlite3_busy_timeout(handle_, ms);
+  return previous;
 }
 
 Status SqliteDatabase::Begin() {

@@ -26,6 +26,7 @@ class SqliteDatabase : public Database {
   Status Commit() override;
   Status Rollback() override;
   bool in_transaction() const override { return depth_ > 0; }
+  int SetLockWait(int ms) override;
 
   sqlite3* handle() const { return handle_; }
   // From now on a row whose text holds a NUL character fails to load (Status::kNotADatabase,
@@ -41,6 +42,7 @@ class SqliteDatabase : public Database {
   sqlite3* handle_;
   std::string path_;
   int depth_ = 0;  // nesting of Begin(); inner levels are savepoints
+  int lock_wait_ms_;
   bool refuse_text_with_nul_ = false;
 };
 

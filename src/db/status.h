@@ -36,8 +36,17 @@ class Status {
     return s;
   }
 
+  // An error of an engine that gave up waiting for a lock another connection holds ("database is
+  // locked"): the same call may succeed once that connection lets go.
+  static Status Busy(int32_t number, std::string description, std::string source = "") {
+    Status s = Error(number, std::move(description), std::move(source));
+    s.busy_ = true;
+    return s;
+  }
+
   bool ok() const { return ok_; }
   bool damaged() const { return damaged_; }
+  bool busy() const { return busy_; }
   int32_t number() const { return number_; }
   const std::string& description() const { return description_; }
   const std::string& source() const { return source_; }  // engine name, e.g. "SQLite", "ODBC"
@@ -46,6 +55,7 @@ class Status {
  private:
   bool ok_ = true;
   bool damaged_ = false;
+  bool busy_ = false;
   int32_t number_ = 0;
   std::string description_;
   std::string source_;

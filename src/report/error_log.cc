@@ -85,12 +85,20 @@ std::tm ErrorLog::Now() const {
 }
 
 bool ErrorLog::Log(const std::string& tag, const Failure& failure) {
+  return Append(tag, failure, /*show=*/true);
+}
+
+bool ErrorLog::Record(const std::string& tag, const Failure& failure) {
+  return Append(tag, failure, /*show=*/false);
+}
+
+bool ErrorLog::Append(const std::string& tag, const Failure& failure, bool show) {
   if (failure.number == 0) return true;
   try {
     std::string record = FormatErrorRecord(tag, failure, Now());
     // The record is written with the line break that ends the write; the box shows it without.
     if (!AppendToFile(path_, record + "\r\n")) return false;
-    if (ui_ != nullptr) ui_->MessageBox(record, ui::Buttons::kOk, ui::Icon::kNone, "");
+    if (show && ui_ != nullptr) ui_->MessageBox(record, ui::Buttons::kOk, ui::Icon::kNone, "");
     return true;
   } catch (...) {
     return false;

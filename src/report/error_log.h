@@ -25,10 +25,13 @@ class ErrorLog : public ErrorReporter {
       : path_(std::move(log_host_path)), ui_(ui), clock_(clock) {}
 
   bool Log(const std::string& tag, const Failure& failure) override;
+  bool Record(const std::string& tag, const Failure& failure) override;
   void ShowUnrecorded() override;
 
  private:
   std::tm Now() const;
+  // Appends the record and, with `show`, shows it.
+  bool Append(const std::string& tag, const Failure& failure, bool show);
 
   std::string path_;
   ui::Ui* ui_;

@@ -17,6 +17,9 @@ class ErrorReporter {
   // Appends one record and shows it. A failure numbered 0 records nothing and succeeds. False when
   // the record cannot be written; never throws.
   virtual bool Log(const std::string& tag, const Failure& failure) = 0;
+  // Appends one record without showing it, for failures the caller has shown already or tells of
+  // in a summary. False when the record cannot be written; never throws.
+  virtual bool Record(const std::string& tag, const Failure& failure) { return Log(tag, failure); }
 
   // Shows the fatal box "에러핸들오류로 인하여 프로그램을 종료합니다." titled with the maker's
   // name.

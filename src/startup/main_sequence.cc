@@ -124,7 +124,8 @@ class Sequence {
         server ? update::Procedure::kIncrementalMerge : update::Procedure::kBulkReplace,
         program_.Host(program_.paths.delivered_file),
         program_.Host(server ? program_.paths.pending_note_server
-                             : program_.paths.pending_note_embedded)});
+                             : program_.paths.pending_note_embedded),
+        program_.errors});
     update::RunResult result = window.Show();
     program_.summary = result.summary;
     return ExitStatus(result.outcome);

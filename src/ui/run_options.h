@@ -8,6 +8,9 @@ struct RunOptions {
   Answers answers = Answers::kAsk;  // --yes / --no answer every Yes/No question
   bool full_update = false;         // --full ticks 전체약가갱신 as a click would
   bool start = false;               // --start presses start once the update window is ready
+  // --continue-on-error: a row that fails is skipped and the run goes on, without asking. --yes
+  // alone does not answer that question: an unattended run stops at its first failed row.
+  bool continue_on_error = false;
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "db/column_values.h"
 #include "platform/files.h"
 #include "records/price_master_columns.h"
+#include "update/lock_wait.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
@@ -22,7 +23,7 @@ db::Status ReplaceMaster(RunContext& run, db::Database& db, const std::string& m
                          const std::string& delivered, int64_t* rows) {
   const std::string columns =
       db::QuotedList(db.dialect(), db::NamesOf(records::PriceMasterColumns()));
-  db::Status s = db.Begin();
+  db::Status s = WaitWhileLocked(run, db, [&db] { return db.Begin(); });
   if (!s.ok()) return s;
   s = db.Execute("Delete From " + master);
   if (s.ok()) {
@@ -51,6 +52,8 @@ RunResult BulkReplace(RunContext& run) {
   // stays in the note until this run commits a batch of its own.
   std::optional<ResumePoint> resume =
       run.pending.ReadResume(run.notice_date, run.full_update, previous);
+  // The journal modes an interrupted run noted stay noted until this run has returned the files.
+  run.pending.KeepJournalModes(run.pending.ReadJournalModes());
   db::Status s = run.pending.Write(previous, resume ? &*resume : nullptr);
   if (!s.ok()) {
     ShowRuntimeError(run, s);
@@ -68,7 +71,12 @@ RunResult BulkReplace(RunContext& run) {
   run.progress.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요", false);
   RunResult result;
   {
-    std::unique_ptr<database::WriteSession> session = run.store.BeginWrites();
+    auto note = [&](const database::JournalModes& own) {
+      run.pending.KeepJournalModes(own);
+      return run.pending.Write(previous, resume ? &*resume : nullptr).ok();
+    };
+    std::unique_ptr<database::WriteSession> session =
+        run.store.BeginWrites(run.pending.journal_modes(), note);
     result = SynchroniseProducts(run, SyncVariant::FileStore(), previous, resume);
   }
   result.summary.master_rows = rows;

@@ -66,7 +66,10 @@ void AppendInsertValues(const db::Recordset& rs, bool full_update, std::vector<d
 // after its start, then insert it):
 //  - per standard code, the master rows that start on or after the code's earliest delivered
 //    start are replaced; earlier periods and rows without a start stay;
-//  - of delivered rows tying on code and start only the last in selection order is kept;
+//  - a delivered row is kept unless a later row of its code starts on or before it (within a code
+//    the starts ascend, so of rows tying on code and start only the last is kept). A NULL code is
+//    written, and deleted by, as the empty code; NULLs sort after it, so a NULL-code row also
+//    deletes the empty-code rows merged before it that start on or after it;
 //  - delivered rows without a start delete nothing and are all kept.
 // The rows are loaded into a temporary work table in large batches; the delete and the insert
 // then run as two statements. Everything runs in one transaction with the notice delete before
@@ -183,13 +186,15 @@ db::Status Merge::Apply() {
   for (const db::ColumnDef& column : records::PriceMasterColumns()) {
     selected += (selected.empty() ? "w." : ", w.") + q(column.name);
   }
-  // Of rows tying on code and start the last in selection order is kept; rows without a start
+  // A row is kept unless a later row of its code starts on or before it; rows without a start
   // are all kept.
+  const std::string later = q("뒤시작");
   return server_.Execute("INSERT INTO " + master_ + " (" + columns_ + ") SELECT " + selected +
-                         " FROM (SELECT *, row_number() OVER (PARTITION BY " + code + ", " + start +
-                         " ORDER BY " + sequence + " DESC) AS " + q("차례") + " FROM " + work_ +
-                         ") AS w WHERE w." + start + " IS NULL OR w." + q("차례") +
-                         " = 1 ORDER BY w." + sequence);
+                         " FROM (SELECT *, MIN(" + start + ") OVER (PARTITION BY " + code +
+                         " ORDER BY " + sequence +
+                         " ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING) AS " + later +
+                         " FROM " + work_ + ") AS w WHERE w." + start + " IS NULL OR w." + later +
+                         " IS NULL OR w." + later + " > w." + start + " ORDER BY w." + sequence);
 }
 
 db::Status Merge::RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows) {

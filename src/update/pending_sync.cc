@@ -19,6 +19,8 @@ namespace update {
 // The note is a few lines of text:
 //
 //   20241201                 the previous notice date
+//   journal x6461... wal     a file's own journal mode, by its attached name; one a line, while
+//                            the synchronisation has the files in its write-ahead log
 //   resume                   the rest only after a committed batch of the embedded store
 //   notice x3230323631323031 texts as "x" and their bytes in hex ("x" alone: empty)
 //   full 0
@@ -145,9 +147,32 @@ std::optional<ResumePoint> ParseResume(Parser& p) {
   return r;
 }
 
-std::string Format(double previous_notice_date, const ResumePoint* r) {
+// The journal lines that follow the first line, removed from `lines`.
+std::map<std::string, std::string> TakeJournalModes(std::vector<std::string>* lines) {
+  std::map<std::string, std::string> modes;
+  size_t next = 0;
+  for (; next < lines->size() && (*lines)[next].rfind("journal ", 0) == 0; ++next) {
+    const std::string value = (*lines)[next].substr(8);
+    const size_t space = value.find(' ');
+    if (space == std::string::npos) continue;
+    std::optional<std::string> schema = FromHex(value.substr(0, space));
+    const std::string mode = value.substr(space + 1);
+    // A mode is a plain word; anything else is not written back into a PRAGMA.
+    if (!schema || mode.empty() ||
+        mode.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) {
+      continue;
+    }
+    modes[*schema] = mode;
+  }
+  lines->erase(lines->begin(), lines->begin() + static_cast<std::ptrdiff_t>(next));
+  return modes;
+}
+
+std::string Format(double previous_notice_date, const std::map<std::string, std::string>& modes,
+                   const ResumePoint* r) {
   std::ostringstream out;
   out << std::llround(previous_notice_date) << "\n";
+  for (const auto& [schema, mode] : modes) out << "journal " << Hex(schema) << " " << mode << "\n";
   if (r == nullptr) return out.str();
   out << "resume\n"
       << "notice " << Hex(r->notice_date) << "\n"
@@ -180,6 +205,7 @@ std::optional<ResumePoint> PendingSync::ReadResume(const std::string& notice_dat
   if (!previous || *previous != std::round(previous_notice_date)) return std::nullopt;
   std::vector<std::string> lines = Lines(path_);
   lines.erase(lines.begin());
+  TakeJournalModes(&lines);
   Parser parser(std::move(lines));
   std::optional<ResumePoint> point = ParseResume(parser);
   if (!point || point->notice_date != notice_date || point->full_update != full_update) {
@@ -189,12 +215,12 @@ std::optional<ResumePoint> PendingSync::ReadResume(const std::string& notice_dat
 }
 
 db::Status PendingSync::Write(double previous_notice_date, const ResumePoint* resume) const {
-  return Replace(Format(previous_notice_date, resume), /*flush=*/true);
+  return Replace(Format(previous_notice_date, journal_modes_, resume), /*flush=*/true);
 }
 
 db::Status PendingSync::WriteProgress(double previous_notice_date,
                                       const ResumePoint& resume) const {
-  return Replace(Format(previous_notice_date, &resume), /*flush=*/false);
+  return Replace(Format(previous_notice_date, journal_modes_, &resume), /*flush=*/false);
 }
 
 db::Status PendingSync::Replace(const std::string& text, bool flush) const {
@@ -214,5 +240,12 @@ db::Status PendingSync::Replace(const std::string& text, bool flush) const {
 }
 
 void PendingSync::Clear() const { std::remove(path_.c_str()); }
+
+std::map<std::string, std::string> PendingSync::ReadJournalModes() const {
+  std::vector<std::string> lines = Lines(path_);
+  if (lines.empty()) return {};
+  lines.erase(lines.begin());
+  return TakeJournalModes(&lines);
+}
 
 }  // namespace update

@@ -29,8 +29,9 @@ struct ResumePoint {
 };
 
 // A note that an update refreshed the master but has not yet finished synchronising the products.
-// It holds the previous notice date the update started from and, in the embedded store, the point
-// its last committed batch reached.
+// It holds the previous notice date the update started from and, in the embedded store, each
+// file's own journal mode while the synchronisation has the files in its write-ahead log, and the
+// point its last committed batch reached.
 //
 // Without it, a run that dies during the synchronisation (power cut, killed process) would leave a
 // refreshed master whose newest notice the next run takes as "previous", so that run would select
@@ -61,10 +62,19 @@ class PendingSync {
   // The update finished: nothing is pending any more.
   void Clear() const;
 
+  // The files' own journal modes as the note holds them (by attached name); empty without.
+  std::map<std::string, std::string> ReadJournalModes() const;
+  // The journal modes every later write of the note carries.
+  void KeepJournalModes(std::map<std::string, std::string> modes) {
+    journal_modes_ = std::move(modes);
+  }
+  const std::map<std::string, std::string>& journal_modes() const { return journal_modes_; }
+
  private:
   db::Status Replace(const std::string& text, bool flush) const;
 
   std::string path_;
+  std::map<std::string, std::string> journal_modes_;
 };
 
 }  // namespace update

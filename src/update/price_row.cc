@@ -84,7 +84,9 @@ PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
   r.age_class = Field(rs, c.연령구분).AsText();
   r.substitute = Field(rs, c.저가약대체).AsText();
   r.discretionary = Field(rs, c.임의조제).AsText();
-  r.standard_code = Field(rs, c.표준코드).AsText();
+  const db::Value& standard = Field(rs, c.표준코드);
+  r.standard_code = standard.AsText();
+  r.standard_is_null = standard.is_null();
   r.difference_exclusion = static_cast<int16_t>(Field(rs, c.차액제외).AsInt(0));
   const db::Value& short_name = Field(rs, c.정리명);
   r.short_name = short_name.is_null() ? r.name : short_name.AsText();
@@ -95,6 +97,13 @@ PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
   r.product_end = product_end.AsText();
   r.product_end_is_null = product_end.is_null();
   return r;
+}
+
+db::Status PriceRow::Refusal() const {
+  // Jet's "data type mismatch": the value is not one the column can hold.
+  constexpr int32_t kBadValue = 3464;
+  if (standard_code.find('\0') == std::string::npos) return db::Status::Ok();
+  return db::Status::Error(kBadValue, "표준코드에 NUL 문자가 있어 이 자료를 갱신할 수 없습니다.");
 }
 
 }  // namespace update

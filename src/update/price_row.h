@@ -32,7 +32,8 @@ struct PriceRow {
   int in_use = 0;              // the product's 사용구분
   std::string benefit;         // 급여구분
   std::string dur, age_limit, age_class, substitute, discretionary;
-  std::string standard_code;     // 표준코드
+  std::string standard_code;  // 표준코드, "" when NULL
+  bool standard_is_null = true;
   int difference_exclusion = 0;  // 차액제외
   std::string short_name;        // 정리명, the cleaned name when empty
   double claim_size = 0;         // 청구규격
@@ -43,6 +44,9 @@ struct PriceRow {
 
   static PriceRow Read(const db::Recordset& rs, const SelectionColumns& c,
                        const std::string& notice_date, bool strip_control_characters);
+  // Why the row cannot be synchronised (a 표준코드 holding a NUL character, which C strings and
+  // other engines would cut short, so that it would match another product); OK when it can.
+  db::Status Refusal() const;
 };
 
 // Money values keep four decimal places.

@@ -10,6 +10,7 @@
 #include "records/cls상품.h"
 #include "records/route_code.h"
 #include "report/program_end.h"
+#include "update/lock_wait.h"
 #include "update/price_row.h"
 #include "update/run_common.h"
 #include "update/sync_selection.h"
@@ -50,8 +51,17 @@ class ProductSync {
   void ShowRowProgress(const PriceRow& row);
   // Label2's count line: "TX60 <notice>일자 약가갱신 [총건수 ☞]<total> / <rows>건 <state>".
   std::string CountLabel(int64_t rows, const std::string& state) const;
-  // Returns false when the run must stop (exit_ then holds the status).
-  bool Check(const db::Status& status);
+  // A statement of the current row: false when the run must stop (exit_ then holds the status).
+  bool CheckRow(const db::Status& status);
+  // What the run as a whole needs (a batch's begin or commit, the selection): a failure stops it.
+  // `what` opens the message.
+  bool CheckRun(const db::Status& status,
+                const std::string& what = "약가 갱신중 오류가 발생하였습니다.");
+  // Undoes the running batch and ends the run with `what` and the failure's description.
+  void StopRun(const db::Status& status, const std::string& what);
+  // Begins or commits a batch, waiting for a database another program holds locked.
+  db::Status BeginBatch();
+  db::Status CommitBatch();
   bool Batch(int64_t counter);
   // Commits the rows processed before a stop, and notes how far they reached.
   void CommitStopped();
@@ -67,6 +77,15 @@ class ProductSync {
   Outcome Complete();
 
   Decision HandleEmbeddedFailure(const db::Status& status);
+  // Records the failed row in the error log.
+  void RecordRowFailure(const db::Status& status);
+  // The first failed row that the run goes on from: the note must no longer resume past it.
+  void ForgetResumePoint();
+  // An unattended run stops at a failed row: the batch is undone, and the note's point (its last
+  // commit) lets the next run take up from there.
+  void StopUnattended();
+  // The end of a run that skipped failed rows: no run record and no success.
+  Outcome EndWithFailedRows();
   [[noreturn]] void RepairAndEnd();
   void ShowRowDetails(const db::Status& status);
 
@@ -92,7 +111,8 @@ class ProductSync {
   Outcome exit_ = Outcome::kFailed;
   SelectionColumns columns_{};
   const db::Recordset* current_row_ = nullptr;
-  int repair_number_ = 0;  // set when the failure handler chose the repair path
+  int repair_number_ = 0;   // set when the failure handler chose the repair path
+  int64_t failed_row_ = 0;  // counter of the last row that failed
   RunSummary summary_;
 };
 
@@ -132,7 +152,7 @@ Outcome ProductSync::RunSelection() {
   StartResume();
   SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
   s = statements.Prepare(batched_);
-  if (!Check(s)) return exit_;
+  if (!CheckRun(s)) return exit_;
   if (std::optional<Outcome> stopped = RunLoop(selection, statements)) return *stopped;
   run_.timings.Stop(total_);
   return Complete();
@@ -140,7 +160,7 @@ Outcome ProductSync::RunSelection() {
 
 std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatements& statements) {
   db::Database& db = Db();
-  if (!Check(db.Begin())) return exit_;
+  if (!CheckRun(BeginBatch())) return exit_;
   counter_ = 1;
   int shown_percent = -1;
   for (;;) {
@@ -148,8 +168,8 @@ std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatem
     db::Status s = selection.Next(&has_row);
     if (!s.ok()) {
       current_row_ = nullptr;
-      if (!Check(s)) return exit_;
-      break;
+      CheckRun(s);
+      return exit_;
     }
     if (!has_row) break;
     const db::Recordset& rs = selection.current();
@@ -172,10 +192,10 @@ std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatem
   }
   current_row_ = nullptr;
   int64_t updated = 0;
-  if (!Check(statements.Finish(&updated))) return exit_;
+  if (!CheckRun(statements.Finish(&updated))) return exit_;
   summary_.products_updated += updated;
   if (db.in_transaction()) {
-    if (!Check(db.Commit())) return exit_;
+    if (!CheckRun(CommitBatch())) return exit_;
     // Every row is committed: a run stopped before its run record only has that left to do.
     RecordProgress(counter_ - 1);
   }
@@ -186,13 +206,20 @@ std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatem
 // and pausing where the store asks for it.
 bool ProductSync::Batch(int64_t counter) {
   if (batched_ || counter % plan_.rows != 0) return true;
-  db::Database& db = Db();
-  if (!Check(db.Commit())) return false;
+  if (!CheckRun(CommitBatch())) return false;
   RecordProgress(counter - 1);
   auto started = std::chrono::steady_clock::now();
   run_.progress.Pause(plan_.pause_ms);  // also tells the window that a batch is done
   if (plan_.pause_ms > 0) run_.timings.AddPause(std::chrono::steady_clock::now() - started);
-  return Check(db.Begin());
+  return CheckRun(BeginBatch());
+}
+
+db::Status ProductSync::BeginBatch() {
+  return WaitWhileLocked(run_, Db(), [this] { return Db().Begin(); });
+}
+
+db::Status ProductSync::CommitBatch() {
+  return WaitWhileLocked(run_, Db(), [this] { return Db().Commit(); });
 }
 
 void ProductSync::ShowRowProgress(const PriceRow& row) {
@@ -214,9 +241,14 @@ bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements
   PriceRow row = PriceRow::Read(rs, columns_, notice_, variant_.strips_control_characters);
   if (resume_) AsBeforeInterruptedRun(&row);
   ShowRowProgress(row);
+  // A row the synchronisation cannot match is refused like a row whose statement failed; going on
+  // skips it whole.
+  if (db::Status refused = row.Refusal(); !refused.ok()) return CheckRow(refused);
   // A row of the same standard code as the row before belongs to the product handled there: it
   // takes the update branch, keyed by its own joined product code.
-  bool existing = row.standard_code == previous_standard_ || !row.product_code.empty();
+  // A NULL standard code equals nothing, not even an empty previous one.
+  bool existing = (!row.standard_is_null && row.standard_code == previous_standard_) ||
+                  !row.product_code.empty();
   if (existing) {
     if (!UpdateProduct(row, statements)) return false;
     if (!(variant_.skips_tarn0101_in_use && row.standard_code == "TARN0101") && row.in_use != 0) {
@@ -226,7 +258,7 @@ bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements
     std::string code = records::cls상품::FormatCode(next_code_++);
     db::Status s = statements.Insert(row, code, today_);
     if (s.ok()) ++summary_.products_added;
-    if (!Check(s)) return false;
+    if (!CheckRow(s)) return false;
   }
   TrackJoinedEnds(row);
   previous_standard_ = row.standard_code;
@@ -326,7 +358,7 @@ bool ProductSync::UpdateProduct(const PriceRow& row, SyncStatements& statements)
     s = statements.Update(Target::k상품, row, true, false, &affected);
   }
   if (s.ok() && affected > 0) ++summary_.products_updated;
-  return Check(s);
+  return CheckRow(s);
 }
 
 bool ProductSync::UpdateInUse(const PriceRow& row, SyncStatements& statements) {
@@ -342,22 +374,85 @@ bool ProductSync::UpdateInUse(const PriceRow& row, SyncStatements& statements) {
   } else if (cascade::Past(row, notice_)) {
     s = statements.Update(Target::k사용약품, row, true, false, nullptr);
   }
-  return Check(s);
+  return CheckRow(s);
 }
 
-bool ProductSync::Check(const db::Status& status) {
+bool ProductSync::CheckRow(const db::Status& status) {
   if (status.ok()) return true;
+  if (failed_row_ != counter_) {
+    failed_row_ = counter_;
+    ++summary_.rows_failed;
+  }
+  RecordRowFailure(status);
+  // The server has no handler of its own here: the run stops where it is.
   if (!variant_.asks_after_failure) {
-    // The server has no handler of its own here: the run stops where it is, without a run record.
-    // Batches committed before the failure stay.
-    if (Db().in_transaction()) Db().Rollback();
-    run_.progress.SetBusy(false);
-    run_.ui.MessageBox("약가 갱신중 오류가 발생하였습니다.\r\n\r\n" + status.description(),
-                       ui::Buttons::kOk, ui::Icon::kCritical, "약가갱신");
-    exit_ = Outcome::kFailed;
+    StopRun(status, "약가 갱신중 오류가 발생하였습니다.");
     return false;
   }
   return HandleEmbeddedFailure(status) == Decision::kContinue;
+}
+
+bool ProductSync::CheckRun(const db::Status& status, const std::string& what) {
+  if (status.ok()) return true;
+  if (variant_.asks_after_failure && (status.number() == db::Status::kNotADatabase ||
+                                      status.number() == db::Status::kTableNotFound)) {
+    return HandleEmbeddedFailure(status) == Decision::kContinue;
+  }
+  if (run_.errors != nullptr) {
+    run_.errors->Record("frm보험약품갱신:약가갱신", report::Failure::FromStatus(status));
+  }
+  StopRun(status, what);
+  return false;
+}
+
+// Nothing to skip here: the batch is undone and the run stops without a run record. Batches
+// committed before stay, and the note's point lets the next run take up after them.
+void ProductSync::StopRun(const db::Status& status, const std::string& what) {
+  if (Db().in_transaction()) Db().Rollback();
+  run_.progress.SetBusy(false);
+  run_.ui.MessageBox(what + "\r\n\r\n" + status.description(), ui::Buttons::kOk,
+                     ui::Icon::kCritical, "약가갱신");
+  exit_ = Outcome::kFailed;
+}
+
+void ProductSync::RecordRowFailure(const db::Status& status) {
+  if (run_.errors == nullptr) return;
+  report::Failure failure = report::Failure::FromStatus(status);
+  auto field = [this](int index) {
+    return current_row_ == nullptr || index < 0 ? std::string()
+                                                : current_row_->field(index).AsText();
+  };
+  failure.description += " [" + std::to_string(counter_) + "번째 자료, 표준코드 " +
+                         field(columns_.표준코드) + ", 코드 " + field(columns_.코드) +
+                         ", 적용시작일 " + field(columns_.적용시작일) + "]";
+  run_.errors->Record("frm보험약품갱신:약가갱신", failure);
+}
+
+void ProductSync::ForgetResumePoint() {
+  if (note_ == nullptr) return;
+  // The rows after the failed one are committed as the run goes on: a point past the failed row
+  // would have the next run skip it. Without a point the next run synchronises the notice again.
+  note_->Write(previous_);
+  note_ = nullptr;
+}
+
+void ProductSync::StopUnattended() {
+  if (Db().in_transaction()) Db().Rollback();
+  run_.progress.SetBusy(false);
+  run_.ui.MessageBox(
+      "오류가 발생하여 약가갱신을 중단합니다. 오류 내용은 Error.LOG에 기록되었습니다.\r\n"
+      "약가 갱신 작업을 다시 실행하면 중단된 곳부터 이어서 갱신합니다.",
+      ui::Buttons::kOk, ui::Icon::kCritical, "약가갱신");
+  exit_ = Outcome::kFailed;
+}
+
+Outcome ProductSync::EndWithFailedRows() {
+  run_.progress.SetBusy(false);
+  run_.ui.MessageBox("약가갱신 작업을 마쳤으나 " + std::to_string(summary_.rows_failed) +
+                         "건의 자료에서 오류가 발생하였습니다. 오류 내용은 Error.LOG에 "
+                         "기록되었습니다.\r\n약가 갱신 작업을 다시 실행해 주시기 바랍니다.",
+                     ui::Buttons::kOk, ui::Icon::kCritical, "약가갱신");
+  return Outcome::kFailed;
 }
 
 Decision ProductSync::HandleEmbeddedFailure(const db::Status& status) {
@@ -374,9 +469,20 @@ Decision ProductSync::HandleEmbeddedFailure(const db::Status& status) {
     exit_ = Outcome::kFailed;
     return Decision::kStop;
   }
-  if (ui.MessageBox("약가 갱신 작업을 계속 진행 합니까?", ui::Buttons::kYesNo,
-                    ui::Icon::kInformation, "약가갱신") == ui::Answer::kYes) {
-    return Decision::kContinue;
+  switch (run_.after_row_failure) {
+    case AfterRowFailure::kStop:
+      StopUnattended();
+      return Decision::kStop;
+    case AfterRowFailure::kContinue:
+      ForgetResumePoint();
+      return Decision::kContinue;
+    case AfterRowFailure::kAsk:
+      if (ui.MessageBox("약가 갱신 작업을 계속 진행 합니까?", ui::Buttons::kYesNo,
+                        ui::Icon::kInformation, "약가갱신") == ui::Answer::kYes) {
+        ForgetResumePoint();
+        return Decision::kContinue;
+      }
+      break;
   }
   // Rows processed so far keep their changes.
   CommitStopped();
@@ -434,6 +540,7 @@ void ProductSync::RepairAndEnd() {
 
 Outcome ProductSync::Complete() {
   run_.progress.Progress(100);
+  if (summary_.rows_failed > 0) return EndWithFailedRows();
   if (total_ > 0) run_.progress.SetProgressLabel(CountLabel(total_, "완료."), false);
   run_.timings.Start("record");
   std::string note = today_ + " " + (full_ ? "전체약품 상품자료갱신" : "고시기준 상품자료갱신");
@@ -442,11 +549,10 @@ Outcome ProductSync::Complete() {
   const std::string sql = "Insert into " + d.Quote("갱신정보") + "(" + d.Quote("날짜") + ", " +
                           d.Quote("구분") + ", " + d.Quote("참고") + ") Values (?, ?, ?)";
   std::vector<db::Value> params = {notice_, "0", note};
-  if (variant_.record_failure_fails) {
-    if (!Check(record_db.Execute(sql, params))) return exit_;
-  } else {
-    // From here on the server ignores failures and goes on.
-    record_db.Execute(sql, params);
+  // A run without its record has not finished: the next run must see the notice as new.
+  db::Status s = WaitWhileLocked(run_, record_db, [&] { return record_db.Execute(sql, params); });
+  if (!CheckRun(s, "갱신정보에 작업 기록을 쓰지 못하여 약가갱신을 마치지 못했습니다.")) {
+    return exit_;
   }
   run_.timings.Stop(1);
   run_.progress.SetBusy(false);

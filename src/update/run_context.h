@@ -19,6 +19,16 @@ struct UpdateOptions {
   // Server mode writes one statement per row, as the procedure is written, instead of collecting
   // the writes: the reference the collected writes are compared with.
   bool server_writes_one_by_one = false;
+  // How long a batch waits for a database that another program holds locked before the run gives
+  // up (tests shorten it).
+  int lock_wait_ms = 60000;
+};
+
+// What the synchronisation does after a row failed and its details were shown.
+enum class AfterRowFailure {
+  kAsk,       // ask "약가 갱신 작업을 계속 진행 합니까?" (someone is there to answer)
+  kStop,      // stop the run: unattended, nobody has decided that a failed row may be skipped
+  kContinue,  // skip the failed statement and go on (--continue-on-error)
 };
 
 // Everything one update run is handed: where the data is, what to show, and what the window knows
@@ -31,10 +41,13 @@ struct RunContext {
   platform::Clock& clock;
   RunProgress& progress;
   report::PhaseTimings& timings;
-  std::string notice_date;     // 고시적용일 of the delivered file, as text
-  bool full_update = false;    // chk전체
-  const PendingSync& pending;  // the note of an unfinished synchronisation
+  std::string notice_date;   // 고시적용일 of the delivered file, as text
+  bool full_update = false;  // chk전체
+  PendingSync& pending;      // the note of an unfinished synchronisation
   UpdateOptions options;
+  AfterRowFailure after_row_failure = AfterRowFailure::kAsk;
+  // Where each failed row is recorded (Error.LOG); null records nothing.
+  report::ErrorReporter* errors = nullptr;
 };
 
 // How a run ended.

@@ -10,6 +10,7 @@ struct RunSummary {
   int64_t master_rows = 0;       // rows written into the price master
   int64_t products_updated = 0;  // updates of 상품 that changed a row
   int64_t products_added = 0;    // new products
+  int64_t rows_failed = 0;       // price rows whose statements failed (each is in Error.LOG)
 };
 
 }  // namespace update

@@ -21,15 +21,13 @@ struct SyncVariant {
   // A failed row asks whether to go on (and repairs the reference database on damage), instead of
   // rolling the run back and stopping.
   bool asks_after_failure;
-  // A failure to write the run record fails the run; the server goes on regardless.
-  bool record_failure_fails;
 
   static const SyncVariant& FileStore() {
-    static const SyncVariant variant{true, true, true, true, true, true, true};
+    static const SyncVariant variant{true, true, true, true, true, true};
     return variant;
   }
   static const SyncVariant& Server() {
-    static const SyncVariant variant{false, false, false, false, false, false, false};
+    static const SyncVariant variant{false, false, false, false, false, false};
     return variant;
   }
 };

@@ -129,6 +129,11 @@ RunResult frm보험약품갱신::RunUpdate() {
                  full_update(),
                  pending,
                  context_.update_options};
+  run.errors = context_.errors;
+  using Answers = ui::RunOptions::Answers;
+  run.after_row_failure = context_.options.continue_on_error          ? AfterRowFailure::kContinue
+                          : context_.options.answers == Answers::kAsk ? AfterRowFailure::kAsk
+                                                                      : AfterRowFailure::kStop;
   return context_.procedure == Procedure::kIncrementalMerge ? IncrementalMerge(run)
                                                             : BulkReplace(run);
 }

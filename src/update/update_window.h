@@ -31,6 +31,8 @@ struct WindowContext {
   Procedure procedure = Procedure::kBulkReplace;
   std::string delivered_host_path;  // the delivered file in the update-file folder
   std::string pending_note_host_path;
+  // Where failed rows are recorded (Error.LOG); null records nothing.
+  report::ErrorReporter* errors = nullptr;
 };
 
 // The update window frm보험약품갱신: its load, events, the standard-code check and the progress

@@ -121,7 +121,8 @@ update::WindowContext PharmacyTest::WindowContext() {
       server ? update::Procedure::kIncrementalMerge : update::Procedure::kBulkReplace,
       program.Host(program.paths.delivered_file),
       program.Host(server ? program.paths.pending_note_server
-                          : program.paths.pending_note_embedded)};
+                          : program.paths.pending_note_embedded),
+      &errors};
 }
 
 int PharmacyTest::StartUpdate(std::unique_ptr<update::frm보험약품갱신>& window) {

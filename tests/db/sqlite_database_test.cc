@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,25 @@ TEST_F(SqliteTest, MapsErrors) {
   EXPECT_EQ(status.number(), Status::kNotADatabase) << status.ToString();
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(OpenSqlite(Path("text.db"), true, &other).number(), Status::kNotADatabase);
+}
+
+// A lock another connection holds: the wait is the one asked for, and the failure says busy, so a
+// caller can try again; once the lock is let go the same call succeeds.
+TEST_F(SqliteTest, LockHeldElsewhereIsBusyAfterTheWait) {
+  auto holder = OpenNew();
+  auto waiter = OpenNew();
+  ASSERT_TRUE(holder->Execute("CREATE TABLE t (a)").ok());
+  ASSERT_TRUE(holder->Execute("BEGIN EXCLUSIVE").ok());
+  EXPECT_EQ(waiter->SetLockWait(50), 10000);
+  const auto started = std::chrono::steady_clock::now();
+  Status status = waiter->Begin();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_TRUE(status.busy()) << status.ToString();
+  EXPECT_FALSE(waiter->in_transaction());
+  EXPECT_FALSE(waiter->Execute("SELEC 1").busy());
+  ASSERT_TRUE(holder->Execute("COMMIT").ok());
+  EXPECT_TRUE(waiter->Begin().ok());
+  EXPECT_TRUE(waiter->Commit().ok());
 }
 
 TEST_F(SqliteTest, DialectAndHandle) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ constexpr char kProductValues[] =
     "\"기준일자1\", \"기준일자2\", \"약가1\", \"약가2\", \"복용구분\", \"약품구분\", \"코드구분\", "
     "\"급여구분\", \"바코드2\", \"바코드구분\", \"DUR여부\", \"제한연령\", \"연령구분\", "
     "\"저가약대체\", \"임의조제\", \"차액제외\", \"정리명\", \"청구규격\", \"사용구분\"";
+
+std::string JournalMode(std::unique_ptr<db::Database> database) {
+  return Rows(*database, "PRAGMA journal_mode").at(0);
+}
 
 std::vector<std::string> SortedValues(db::Database& database, const std::string& table) {
   std::vector<std::string> rows =
@@ -76,12 +81,17 @@ TEST(ReliabilityTest, KilledSynchronisationCompletesOnTheNextRun) {
                      "GROUP BY \"표준코드\" HAVING COUNT(*) > 1)"),
             std::vector<std::string>{"0"})
       << "the killed run added no product of a code with several periods";
+  // The synchronisation had both files in its write-ahead log; the kill left them so.
+  EXPECT_EQ(JournalMode(killed.OpenProducts()), "wal");
+  EXPECT_EQ(JournalMode(killed.OpenMain()), "wal");
 
   killed.DeliverFixture("price-demo.MDB");  // the first run moved it into the update-file folder
   const RunResult second = killed.RunUpdate(false);
   ASSERT_EQ(second.exit_status, 0) << second.err;
   EXPECT_NE(second.err.find(kSuccess), std::string::npos);
   EXPECT_FALSE(killed.tree().Exists(kPendingNote));
+  EXPECT_EQ(JournalMode(killed.OpenProducts()), "delete");
+  EXPECT_EQ(JournalMode(killed.OpenMain()), "delete");
 
   EXPECT_EQ(Rows(*killed.OpenProducts(), "SELECT COUNT(*) FROM \"상품\""),
             Rows(*whole.OpenProducts(), "SELECT COUNT(*) FROM \"상품\""));
@@ -118,6 +128,48 @@ TEST(ReliabilityTest, ServerRunKilledAfterTheMergeCompletesOnTheNextRun) {
   EXPECT_FALSE(killed.tree().Exists(kServerPendingNote));
   ExpectSameRows(SortedValues(*killed.OpenProducts(), "상품"),
                  SortedValues(*whole.OpenProducts(), "상품"));
+}
+
+// A row whose statement fails, in an unattended run: --yes alone stops the run at it (status 1, the
+// note kept for the next run); --continue-on-error goes on past it, and still ends with status 1.
+// Either way the summary names the failed row and Error.LOG holds it.
+TEST(ReliabilityTest, FailedRowInAnUnattendedRun) {
+  for (bool go_on : {false, true}) {
+    SCOPED_TRACE(go_on ? "--continue-on-error" : "--yes");
+    ProgramTree program(nullptr, {"--demo"});
+    auto refer = program.OpenProducts();
+    // The last standard code the synchronisation takes (codes descending) cannot be written.
+    for (const char* event : {"INSERT", "UPDATE"}) {
+      ASSERT_TRUE(refer
+                      ->Execute(std::string("CREATE TRIGGER \"실패") + event + "\" BEFORE " +
+                                event +
+                                " ON \"상품\" WHEN NEW.\"표준코드\" = (SELECT MIN(\"표준코드\") "
+                                "FROM \"DBF심평원약가\" WHERE \"표준코드\" <> '') BEGIN SELECT "
+                                "RAISE(ABORT, '쓰기 거부'); END")
+                      .ok());
+    }
+    refer.reset();
+    program.DeliverFixture("price-demo.MDB");
+    std::vector<std::string> args = {"--console", "--yes", "--start"};
+    if (go_on) args.push_back("--continue-on-error");
+    const RunResult run = program.Run(args);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.err.find(kSuccess), std::string::npos);
+    EXPECT_EQ(run.err.find("약가 갱신 작업을 계속 진행 합니까?"), std::string::npos);
+    EXPECT_NE(run.err.find(go_on ? "건의 자료에서 오류가 발생하였습니다."
+                                 : "오류가 발생하여 약가갱신을 중단합니다."),
+              std::string::npos)
+        << run.err;
+    // The last code has several periods: --continue-on-error meets each of its rows.
+    EXPECT_TRUE(
+        std::regex_search(run.out, std::regex(go_on ? ", 오류 [1-9][0-9]*건 \\(Error\\.LOG\\)"
+                                                    : ", 오류 1건 \\(Error\\.LOG\\)")))
+        << run.out;
+    EXPECT_NE(program.tree().ReadFile("C:\\Tarnexa\\SUBPRG\\Error.LOG").find("쓰기 거부"),
+              std::string::npos);
+    EXPECT_TRUE(program.tree().Exists(kPendingNote));
+    EXPECT_TRUE(Rows(*program.OpenMain(), "SELECT * FROM \"갱신정보\"").empty());
+  }
 }
 
 // A count and sums over the master that tell a whole list from a part of it.

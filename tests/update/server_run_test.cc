@@ -183,7 +183,9 @@ Price Row(Value standard, Value start, Value end, double upper, Value notice = 2
 
 // The overlap rules of the merge: earlier periods of a code stay, later ones are replaced; of two
 // delivered rows with one code and start only the later stays; an empty code matches only empty
-// codes (a NULL one nothing); a NULL start deletes nothing; apostrophes and NULL dates are stored.
+// codes (a NULL one nothing); a delivered NULL code is the empty code, and deletes the empty-code
+// rows merged before it that start on or after it; a NULL start deletes nothing; apostrophes and
+// NULL dates are stored.
 TEST_F(ServerRunTest, MergeReplacesOverlappingPeriods) {
   Price neil = Row("8806000000003", 20260101, 99991231, 30);
   neil.maker = "O'Neil";
@@ -199,12 +201,14 @@ TEST_F(ServerRunTest, MergeReplacesOverlappingPeriods) {
   Deliver(
       {Row("8806000000001", 20250101, 99991231, 12), Row("8806000000001", 20230101, 20241231, 11),
        Row("8806000000002", 20240101, 99991231, 21), Row("8806000000002", 20240101, 99991231, 22),
-       Row("", 20230101, 99991231, 50), neil, Row("8806000000009", Value(), Value(), 80),
+       Row("", 20230101, 99991231, 50), Row("", 20250101, 99991231, 51),
+       Row(Value(), 20240101, 99991231, 70), neil, Row("8806000000009", Value(), Value(), 80),
        Row("8806000000009", 20240101, 99991231, 81)});
   ASSERT_EQ(report::kExitUpdated, Run(/*full_update=*/true));
   EXPECT_EQ(Master(), (std::vector<std::string>{
                           "\t20200101\t99991231\t6\t한빛제약(주)\t20191201\t0",
                           "\t20230101\t99991231\t50\t한빛제약(주)\t20261201\t0",
+                          "\t20240101\t99991231\t70\t한빛제약(주)\t20261201\t0",
                           "8806000000001\t20200101\t20221231\t1\t한빛제약(주)\t20191201\t0",
                           "8806000000001\t20230101\t20241231\t11\t한빛제약(주)\t20261201\t0",
                           "8806000000001\t20250101\t99991231\t12\t한빛제약(주)\t20261201\t0",
@@ -215,7 +219,7 @@ TEST_F(ServerRunTest, MergeReplacesOverlappingPeriods) {
                           "8806000000009\tNULL\tNULL\t80\t한빛제약(주)\t20261201\t0",
                           "NULL\t20240101\t99991231\t7\t한빛제약(주)\t20231201\t0",
                       }));
-  EXPECT_EQ(window->summary().master_rows, 8);
+  EXPECT_EQ(window->summary().master_rows, 10);
 }
 
 // With the box clear the rows of the delivered notice leave the master first and only rows of new
@@ -345,6 +349,31 @@ TEST_F(ServerRunTest, FailureStopsTheRun) {
   EXPECT_NE(ui.MessageTexts().back().find("약가 갱신중 오류가 발생하였습니다."), std::string::npos);
 }
 
+// A notice date longer than 갱신정보 holds: the run cannot record itself, so it fails and says
+// why, and its note stays for the next run.
+TEST_F(ServerRunTest, RunRecordThatCannotBeWrittenFailsTheRun) {
+  Deliver({Row("8806000000001", 20240101, 99991231, 10)}, std::string(21, '2'));
+  EXPECT_EQ(report::kExitFailure, Run());
+  EXPECT_TRUE(Rows("SELECT * FROM \"갱신정보\"").empty());
+  const std::string last = ui.MessageTexts().back();
+  EXPECT_EQ(last.rfind("갱신정보에 작업 기록을 쓰지 못하여 약가갱신을 마치지 못했습니다.", 0), 0u)
+      << last;
+  EXPECT_TRUE(tree.Exists("C:\\Tarnexa\\EDI\\약가갱신미완료.txt"));
+  EXPECT_FALSE(window->summary().completed);
+}
+
+// A NULL standard code equals nothing, not even the empty code of the row before: each master row
+// with a NULL code adds a product of its own (stored with an empty code).
+TEST_F(ServerRunTest, NullStandardCodesAddAProductEach) {
+  InsertPrices(*server_, {Row(Value(), 20240101, 99991231, 7, 20231201),
+                          Row(Value(), 20250101, 99991231, 8, 20231201)});
+  // A code first: an empty code would equal the previous code that a run starts with.
+  Deliver({Row("8806000000001", 20240101, 99991231, 1), Row("", 20240101, 99991231, 5)});
+  ASSERT_EQ(report::kExitUpdated, Run(/*full_update=*/true));
+  EXPECT_EQ(Rows("SELECT \"표준코드\", \"약가1\" FROM \"상품\" ORDER BY \"상품코드\""),
+            (std::vector<std::string>{"8806000000001\t1", "\t5", "\t7", "\t8"}));
+}
+
 // The Access list of the fixtures: ties on code and start keep stored order, an apostrophe is
 // stored as it is, a NULL start is stored as NULL.
 TEST_F(ServerRunTest, AccessListEndToEnd) {
@@ -383,10 +412,15 @@ Scenario Generate(int codes) {
   Scenario s;
   int product = 1;
   for (int c = 0; c < codes; ++c) {
-    std::string standard = c == 0 ? "" : "880600" + std::to_string(1000000 + c);
+    // An empty code, and a NULL one, which the merge writes and deletes by as the empty code.
+    const Value standard = c == 0   ? Value("")
+                           : c == 1 ? Value()
+                                    : Value("880600" + std::to_string(1000000 + c));
     int periods = std::uniform_int_distribution<int>(1, 4)(rng);
     for (int i = 0; i < periods; ++i) {
       Price p = Row(standard, pick(starts), pick(ends), 10.0 + c + i * 0.25, pick(notices));
+      // The NULL code's first row starts before a row of the empty code, which it then deletes.
+      if (c <= 1 && i == 0) p.start = c == 0 ? 20250101 : 20230101, p.notice = 20261201;
       if (chance(10)) p.maker = "O'Neil \"A\\B\"\t";
       if (chance(10)) p.name = "주사 외용 " + std::to_string(c);
       if (chance(5)) p.difference = Value();
@@ -395,11 +429,11 @@ Scenario Generate(int codes) {
     for (int i = std::uniform_int_distribution<int>(0, 2)(rng); i > 0; --i) {
       s.master.push_back(Row(standard, pick(starts), pick(ends), 1.0 + c, pick(notices)));
     }
-    int products = chance(25) ? 0 : chance(90) ? 1 : 2;
+    int products = chance(25) || standard.is_null() ? 0 : chance(90) ? 1 : 2;
     for (int i = 0; i < products; ++i) {
       char code[16];
       std::snprintf(code, sizeof code, "%010d", product++);
-      s.products.push_back({code, standard, "옛이름", chance(50) ? 1 : 0,
+      s.products.push_back({code, standard.AsText(), "옛이름", chance(50) ? 1 : 0,
                             product_ends[std::uniform_int_distribution<size_t>(0, 3)(rng)]});
     }
   }

@@ -2,10 +2,13 @@
 // interrupted synchronisation where its last batch ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/open_databases.h"
@@ -327,6 +330,128 @@ TEST_F(ResumeRunTest, PointOfAnotherRunIsNotUsed) {
     EXPECT_EQ(pharmacy.Table(PharmacyTest::kRefer, "상품").size(), products);
     ExpectSameProducts(pharmacy, whole);
   }
+}
+
+// A clock whose pauses are real, so that another program can take the lock between batches.
+class PausingClock : public testing_support::FixedClock {
+ public:
+  void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+// Another program with its own connection: once the run has committed its first batch, it holds
+// the reference database's write lock for `hold` and lets go.
+class LockHolder {
+ public:
+  LockHolder(PharmacyTest& pharmacy, std::chrono::milliseconds hold)
+      : thread_([this, &pharmacy, hold] {
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (pharmacy.tree.ReadFile(kNote).find("\nresume\n") == std::string::npos) {
+            if (std::chrono::steady_clock::now() > give_up) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+          std::unique_ptr<db::Database> other;
+          if (!db::OpenSqlite(pharmacy.tree.Host(PharmacyTest::kRefer), false, &other).ok() ||
+              !other->Execute("BEGIN EXCLUSIVE").ok()) {
+            return;
+          }
+          held_ = true;
+          std::this_thread::sleep_for(hold);
+          other->Execute("COMMIT");
+        }) {}
+  // Waits until the lock has been let go; true when it was held at all.
+  bool Join() {
+    thread_.join();
+    return held_;
+  }
+
+ private:
+  bool held_ = false;
+  std::thread thread_;
+};
+
+bool ShowedTheWait(const PharmacyTest& pharmacy) {
+  const std::vector<std::string>& labels = pharmacy.ui.window->labels;
+  return std::any_of(labels.begin(), labels.end(), [](const std::string& label) {
+    return label.rfind("다른 프로그램이 약가 자료를 사용중입니다. 기다리는 중 ☞ ", 0) == 0;
+  });
+}
+
+// Another program holds the write lock for longer than a batch: the run waits for it, shows the
+// wait, and ends as an uninterrupted run.
+TEST_F(ResumeRunTest, LockHeldByAnotherProgramIsWaitedFor) {
+  Pharmacy whole;
+  ASSERT_EQ(whole.Run(), report::kExitUpdated);
+
+  Pharmacy locked;
+  PausingClock clock;
+  locked.program.clock = &clock;
+  locked.program.options.answers = ui::RunOptions::Answers::kYes;
+  LockHolder holder(locked, std::chrono::milliseconds(2000));
+  EXPECT_EQ(locked.Run(), report::kExitUpdated);
+  ASSERT_TRUE(holder.Join());
+  EXPECT_TRUE(ShowedTheWait(locked));
+  EXPECT_EQ(locked.window->summary().rows_failed, 0);
+  EXPECT_FALSE(locked.tree.Exists(kNote));
+  ExpectSameProducts(locked, whole);
+}
+
+// Held for longer than the run waits, the lock stops the unattended run before any row is given
+// up: status 1, the note kept at the last batch, and the next run completes the work.
+TEST_F(ResumeRunTest, LockHeldLongerThanTheWaitStopsTheRun) {
+  Pharmacy whole;
+  ASSERT_EQ(whole.Run(), report::kExitUpdated);
+
+  Pharmacy locked;
+  PausingClock clock;
+  locked.program.clock = &clock;
+  locked.program.options.answers = ui::RunOptions::Answers::kYes;
+  locked.program.update_options.lock_wait_ms = 500;
+  LockHolder holder(locked, std::chrono::milliseconds(2500));
+  EXPECT_EQ(locked.Run(), report::kExitFailure);
+  ASSERT_TRUE(holder.Join());
+  EXPECT_TRUE(ShowedTheWait(locked));
+  EXPECT_NE(locked.ui.MessageTexts().back().find("database is locked"), std::string::npos)
+      << locked.ui.MessageTexts().back();
+  std::optional<ResumePoint> point =
+      PendingSync(locked.tree.Host(kNote)).ReadResume(kNotice, false, 20041231);
+  ASSERT_TRUE(point.has_value());
+  EXPECT_EQ(point->rows_done, 299);
+
+  locked.window.reset();
+  ASSERT_EQ(locked.Run(), report::kExitUpdated);
+  EXPECT_FALSE(locked.tree.Exists(kNote));
+  ExpectSameProducts(locked, whole);
+}
+
+std::string JournalMode(PharmacyTest& pharmacy, const std::string& windows_path) {
+  std::unique_ptr<db::Recordset> rs;
+  std::unique_ptr<db::Database> d = pharmacy.Open(windows_path);
+  EXPECT_TRUE(d->Query("PRAGMA journal_mode", &rs).ok());
+  return rs->field(0).AsText();
+}
+
+// A run killed during the synchronisation leaves both files in the write-ahead log (the one mode
+// a file keeps after its connections close), with the note of their own modes; the next run
+// returns each to its own mode.
+TEST_F(ResumeRunTest, FilesLeftInTheLogReturnToTheirOwnMode) {
+  Pharmacy pharmacy;
+  ASSERT_EQ(JournalMode(pharmacy, PharmacyTest::kMain), "delete");
+  for (const char* file : {PharmacyTest::kMain, PharmacyTest::kRefer}) {
+    std::unique_ptr<db::Recordset> rs;
+    ASSERT_TRUE(pharmacy.Open(file)->Query("PRAGMA journal_mode = WAL", &rs).ok());
+  }
+  ASSERT_EQ(JournalMode(pharmacy, PharmacyTest::kRefer), "wal");
+  PendingSync note(pharmacy.tree.Host(kNote));
+  note.KeepJournalModes({{"datMain", "delete"}, {"datRefer", "delete"}});
+  ASSERT_TRUE(note.Write(20041231).ok());
+  EXPECT_EQ(note.ReadJournalModes(), note.journal_modes());
+
+  ASSERT_EQ(pharmacy.Run(), report::kExitUpdated);
+  pharmacy.window.reset();
+  pharmacy.program.store.reset();
+  EXPECT_EQ(JournalMode(pharmacy, PharmacyTest::kMain), "delete");
+  EXPECT_EQ(JournalMode(pharmacy, PharmacyTest::kRefer), "delete");
+  EXPECT_FALSE(pharmacy.tree.Exists(kNote));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // Access fixtures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@ namespace {
 
 using db::Value;
 using testing_support::PharmacyTest;
+
+constexpr char kNote[] = "C:\\Tarnexa\\DB\\약가갱신미완료.txt";
 
 // One price row in the master's column order, with the fields the tests vary.
 struct Price {
@@ -118,6 +122,16 @@ class UpdateRunTest : public ::testing::Test, public PharmacyTest {
         Open(kRefer)->Execute("CREATE TRIGGER 실패 BEFORE INSERT ON " + table + " WHEN " +
                               condition + " BEGIN SELECT RAISE(ABORT, '" + message + "'); END");
     ASSERT_TRUE(s.ok()) << s.ToString();
+  }
+
+  // An empty pharmacy again, without delivered file, note or error log.
+  void StartAfresh() {
+    window.reset();
+    program.store.reset();
+    std::filesystem::remove_all(tree.Host(kDbFolder));
+    std::filesystem::remove(tree.Host(kDelivered));
+    std::filesystem::remove(tree.Host(kErrorLog));
+    CreatePharmacy();
   }
 
   std::vector<std::string> RunRecords() {
@@ -230,37 +244,102 @@ TEST_F(UpdateRunTest, OnlyNewNoticesAreSynchronisedWithoutTheFullUpdate) {
   EXPECT_EQ(Rows(kRefer, "SELECT COUNT(*) FROM DBF심평원약가"), std::vector<std::string>{"2"});
 }
 
-TEST_F(UpdateRunTest, FailedRowAsksToContinue) {
-  Price bad, good;
-  bad.standard = "8806000000002", good.standard = "8806000000001";
-  Deliver({bad, good});
-  FailInserts("상품", "NEW.표준코드 = '8806000000002'", "넣기 실패");
+// A failed row: asked, the user decides; unattended, the run stops unless told to go on. Any run
+// with a failed row ends without a run record and without status 0, keeps the resume note, and
+// Error.LOG holds the row.
+TEST_F(UpdateRunTest, AfterAFailedRow) {
+  using Answers = ui::RunOptions::Answers;
+  const struct {
+    const char* name;
+    Answers answers;
+    bool continue_on_error;
+    ui::Answer answer;  // to "계속 진행 합니까?", when asked
+    int status;
+    bool good_row_written;
+    const char* last_message;
+  } cases[] = {
+      {"asked, No", Answers::kAsk, false, ui::Answer::kNo, report::kExitCancelled, false,
+       "약가갱신 작업 취소."},
+      {"asked, Yes", Answers::kAsk, false, ui::Answer::kYes, report::kExitFailure, true,
+       "약가갱신 작업을 마쳤으나 1건의 자료에서 오류가 발생하였습니다."},
+      {"--yes", Answers::kYes, false, ui::Answer::kYes, report::kExitFailure, false,
+       "오류가 발생하여 약가갱신을 중단합니다."},
+      {"--yes --continue-on-error", Answers::kYes, true, ui::Answer::kNo, report::kExitFailure,
+       true, "약가갱신 작업을 마쳤으나 1건의 자료에서 오류가 발생하였습니다."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    Price bad, good;
+    bad.standard = "8806000000002", good.standard = "8806000000001";
+    Deliver({bad, good});
+    FailInserts("상품", "NEW.표준코드 = '8806000000002'", "넣기 실패");
+    ui.messages.clear();
+    ui.answers.clear();
+    ui.default_answer = c.answer;
+    program.options.answers = c.answers;
+    program.options.continue_on_error = c.continue_on_error;
 
-  ui.answers = {ui::Answer::kNo};
-  EXPECT_EQ(report::kExitCancelled, Run());
-  EXPECT_TRUE(RunRecords().empty());
-  std::vector<std::string> texts = ui.MessageTexts();
-  ASSERT_GE(texts.size(), 4u);
-  EXPECT_EQ(texts[texts.size() - 4], "약가 갱신중 오류가 발생하였습니다.");
-  EXPECT_NE(texts[texts.size() - 3].find(
-                "오류 발생한 약품의 정보는 다음과 같습니다.\r\n성분코드   ☞ 101301ATB\r\n"),
-            std::string::npos);
-  EXPECT_NE(texts[texts.size() - 3].find("오류내용   ☞ 넣기 실패"), std::string::npos);
-  EXPECT_EQ(texts[texts.size() - 2], "약가 갱신 작업을 계속 진행 합니까?");
-  EXPECT_EQ(texts.back(), "약가갱신 작업 취소.");
-  EXPECT_TRUE(Rows(kRefer, "SELECT * FROM 상품").empty());
+    EXPECT_EQ(c.status, Run());
+    EXPECT_TRUE(RunRecords().empty());
+    EXPECT_EQ(Rows(kRefer, "SELECT 표준코드 FROM 상품"),
+              c.good_row_written ? std::vector<std::string>{"8806000000001"}
+                                 : std::vector<std::string>{});
+    std::vector<std::string> texts = ui.MessageTexts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.back().rfind(c.last_message, 0), 0u) << texts.back();
+    const bool asked =
+        std::find(texts.begin(), texts.end(), "약가 갱신 작업을 계속 진행 합니까?") != texts.end();
+    EXPECT_EQ(asked, c.answers == Answers::kAsk);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "약가 갱신중 오류가 발생하였습니다."),
+              texts.end());
+    const std::string details = texts[texts.size() - (asked ? 3 : 2)];
+    EXPECT_NE(
+        details.find("오류 발생한 약품의 정보는 다음과 같습니다.\r\n성분코드   ☞ 101301ATB\r\n"),
+        std::string::npos);
+    EXPECT_NE(details.find("오류내용   ☞ 넣기 실패"), std::string::npos);
+    EXPECT_NE(tree.ReadFile(kErrorLog).find("넣기 실패 [1번째 자료, 표준코드 8806000000002"),
+              std::string::npos);
+    EXPECT_TRUE(tree.Exists(kNote));
+    EXPECT_EQ(window->summary().rows_failed, 1);
+  }
 }
 
-TEST_F(UpdateRunTest, ContinuingAfterAFailureSkipsOnlyThatStatement) {
-  Price bad, good;
-  bad.standard = "8806000000002", good.standard = "8806000000001";
-  Deliver({bad, good});
-  FailInserts("상품", "NEW.표준코드 = '8806000000002'", "넣기 실패");
-  ui.answers = {ui::Answer::kYes};
-  EXPECT_EQ(report::kExitUpdated, Run());
-  EXPECT_EQ(Rows(kRefer, "SELECT 상품코드, 표준코드 FROM 상품"),
-            std::vector<std::string>{"0000000002\t8806000000001"});
-  EXPECT_EQ(RunRecords().size(), 1u);
+// A main database the program may not write (its header asks for a newer writer): the products
+// are synchronised, but without its run record the run fails and says why.
+TEST_F(UpdateRunTest, ReadOnlyMainDatabaseFailsTheRun) {
+  Deliver({Price()});
+  {
+    std::fstream file(tree.Host(kMain), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(18);  // the file format's write version
+    file.put(3);
+  }
+  EXPECT_EQ(report::kExitFailure, Run());
+  EXPECT_TRUE(RunRecords().empty());
+  const std::string last = ui.MessageTexts().back();
+  EXPECT_EQ(last.rfind("갱신정보에 작업 기록을 쓰지 못하여 약가갱신을 마치지 못했습니다.", 0), 0u);
+  EXPECT_NE(last.find("readonly"), std::string::npos) << last;
+  EXPECT_TRUE(tree.Exists(kNote));
+  EXPECT_FALSE(window->summary().completed);
+}
+
+// A NULL standard code equals nothing, not even the empty code of the row before: each such row
+// adds a product (stored with an empty code). A code holding a NUL is refused as a failed row.
+TEST_F(UpdateRunTest, NullAndNulStandardCodes) {
+  Price empty, null_a, null_b, nul, next;
+  empty.standard = "", empty.code = "E";
+  null_a.standard = Value(), null_a.code = "N1";
+  null_b.standard = Value(), null_b.code = "N2", null_b.start = 20250101;
+  nul.standard = std::string("8806\0 01", 8), nul.code = "NUL";
+  next.standard = "8806000000001", next.code = "NEXT";
+  Deliver({next, nul, empty, null_a, null_b});
+  program.options.continue_on_error = true;
+
+  EXPECT_EQ(report::kExitFailure, Run());
+  EXPECT_EQ(Rows(kRefer, "SELECT 연합회코드, 표준코드 FROM 상품 ORDER BY 상품코드"),
+            (std::vector<std::string>{"NEXT\t8806000000001", "E\t", "N1\t", "N2\t"}));
+  EXPECT_EQ(window->summary().rows_failed, 1);
+  EXPECT_NE(tree.ReadFile(kErrorLog).find("표준코드에 NUL 문자가 있어"), std::string::npos);
 }
 
 TEST_F(UpdateRunTest, FailedCopyLeavesTheOldMasterWhole) {

@@ -1,0 +1,42 @@
+#include "update/lock_wait.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace update {
+
+namespace {
+
+constexpr int kAttemptMs = 1000;
+
+std::string WaitText(long long waited_ms, int limit_ms) {
+  return "다른 프로그램이 약가 자료를 사용중입니다. 기다리는 중 ☞ " +
+         std::to_string(waited_ms / 1000) + "초 / " + std::to_string((limit_ms + 999) / 1000) +
+         "초";
+}
+
+}  // namespace
+
+db::Status WaitWhileLocked(RunContext& run, db::Database& database,
+                           const std::function<db::Status()>& attempt) {
+  using Clock = std::chrono::steady_clock;
+  const int limit_ms = std::max(0, run.options.lock_wait_ms);
+  const Clock::time_point started = Clock::now();
+  const int engine_wait = database.SetLockWait(std::min(kAttemptMs, limit_ms));
+  db::Status status = attempt();
+  for (;;) {
+    if (status.ok() || !status.busy()) break;
+    const long long waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    if (waited >= limit_ms) break;
+    run.progress.SetProgressLabel(WaitText(waited, limit_ms), /*throttled=*/false);
+    run.progress.DoEvents();
+    database.SetLockWait(static_cast<int>(std::min<long long>(kAttemptMs, limit_ms - waited)));
+    status = attempt();
+  }
+  database.SetLockWait(engine_wait);
+  return status;
+}
+
+}  // namespace update
