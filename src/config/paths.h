@@ -17,9 +17,11 @@ std::string FolderOf(const std::string& windows_path);
 // Every path the program derives from the settings, in Windows form, made once. The host form of
 // each comes from the drive map.
 struct Paths {
-  std::string program_folder;   // the executable's folder, e.g. C:\Tarnexa\SUBPRG
-  std::string error_log;        // program folder + "\Error.LOG"
-  std::string report_folder;    // program folder + "\Report"
+  std::string program_folder;  // the executable's folder, e.g. C:\Tarnexa\SUBPRG
+  std::string error_log;       // program folder + "\Error.LOG"
+  std::string report_folder;   // program folder + "\Report"
+  // The run's change reports: beside the update-file folder, "<its parent>\약가변동".
+  std::string change_report_folder;
   std::string main_database;    // MAIN_DATABASE, cleaned
   std::string database_folder;  // folder of the main database
   std::string refer_database;   // database folder + "\datRefer.mdb"

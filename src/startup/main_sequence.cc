@@ -125,7 +125,7 @@ class Sequence {
         program_.Host(program_.paths.delivered_file),
         program_.Host(server ? program_.paths.pending_note_server
                              : program_.paths.pending_note_embedded),
-        program_.errors});
+        program_.Host(program_.paths.change_report_folder), program_.errors});
     update::RunResult result = window.Show();
     program_.summary = result.summary;
     return ExitStatus(result.outcome);

@@ -2,15 +2,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "records/cls상품.h"
 #include "records/route_code.h"
+#include "report/price_change_files.h"
 #include "report/program_end.h"
 #include "update/lock_wait.h"
+#include "update/price_comparison.h"
 #include "update/price_row.h"
 #include "update/run_common.h"
 #include "update/sync_selection.h"
@@ -75,6 +79,9 @@ class ProductSync {
   // Records the resume point after a batch commit that ended with row `rows_done`.
   void RecordProgress(int64_t rows_done);
   Outcome Complete();
+  // Counts what the run did to each product against the products before it, and writes the
+  // change report; a report that cannot be made is told, and the update stands.
+  void ReportChanges();
 
   Decision HandleEmbeddedFailure(const db::Status& status);
   // Records the failed row in the error log.
@@ -114,6 +121,7 @@ class ProductSync {
   int repair_number_ = 0;   // set when the failure handler chose the repair path
   int64_t failed_row_ = 0;  // counter of the last row that failed
   RunSummary summary_;
+  ProductStates before_;  // the products before the synchronisation wrote
 };
 
 RunResult ProductSync::Run() {
@@ -128,8 +136,13 @@ Outcome ProductSync::RunSelection() {
   today_ = TodayYmd(run_.clock);
   full_ = run_.full_update;
   run_.timings.Start("synchronisation");
+  db::Status s = ReadProductStates(Db(), Table("상품"), &before_);
+  if (!s.ok()) {
+    ShowRuntimeError(run_, s);
+    return Outcome::kFailed;
+  }
   SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), full_, previous_, notice_);
-  db::Status s = selection.Open();
+  s = selection.Open();
   if (!s.ok()) {
     ShowRuntimeError(run_, s);
     return Outcome::kFailed;
@@ -191,9 +204,7 @@ std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatem
     if (!done_before && !Batch(counter_)) return exit_;
   }
   current_row_ = nullptr;
-  int64_t updated = 0;
-  if (!CheckRun(statements.Finish(&updated))) return exit_;
-  summary_.products_updated += updated;
+  if (!CheckRun(statements.Finish())) return exit_;
   if (db.in_transaction()) {
     if (!CheckRun(CommitBatch())) return exit_;
     // Every row is committed: a run stopped before its run record only has that left to do.
@@ -346,18 +357,16 @@ bool Past(const PriceRow& r, const std::string& notice) {
 bool ProductSync::UpdateProduct(const PriceRow& row, SyncStatements& statements) {
   using Target = SyncStatements::Target;
   const bool file_store = variant_.file_store_cascade;
-  int64_t affected = 0;
   db::Status s;
   if (cascade::Current(row, notice_)) {
-    s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/true, &affected);
+    s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/true);
   } else if (cascade::SamePeriod(row)) {
-    s = statements.Update(Target::k상품, row, /*set_standard_code=*/!file_store, false, &affected);
+    s = statements.Update(Target::k상품, row, /*set_standard_code=*/!file_store, false);
   } else if (cascade::Future(row, notice_)) {
-    s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/!file_store, &affected);
+    s = statements.Update(Target::k상품, row, true, /*barcode_as_text=*/!file_store);
   } else if (file_store && cascade::Past(row, notice_)) {
-    s = statements.Update(Target::k상품, row, true, false, &affected);
+    s = statements.Update(Target::k상품, row, true, false);
   }
-  if (s.ok() && affected > 0) ++summary_.products_updated;
   return CheckRow(s);
 }
 
@@ -366,13 +375,13 @@ bool ProductSync::UpdateInUse(const PriceRow& row, SyncStatements& statements) {
   bool text_zero = variant_.file_store_cascade;
   db::Status s;
   if (cascade::Current(row, notice_)) {
-    s = statements.Update(Target::k사용약품, row, true, text_zero, nullptr);
+    s = statements.Update(Target::k사용약품, row, true, text_zero);
   } else if (cascade::SamePeriod(row)) {
-    s = statements.Update(Target::k사용약품, row, true, false, nullptr);
+    s = statements.Update(Target::k사용약품, row, true, false);
   } else if (cascade::Future(row, notice_)) {
-    s = statements.Update(Target::k사용약품, row, true, false, nullptr);
+    s = statements.Update(Target::k사용약품, row, true, false);
   } else if (cascade::Past(row, notice_)) {
-    s = statements.Update(Target::k사용약품, row, true, false, nullptr);
+    s = statements.Update(Target::k사용약품, row, true, false);
   }
   return CheckRow(s);
 }
@@ -555,11 +564,38 @@ Outcome ProductSync::Complete() {
     return exit_;
   }
   run_.timings.Stop(1);
+  ReportChanges();
   run_.progress.SetBusy(false);
   run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
                      ui::Icon::kInformation, "작업완료");
   summary_.completed = true;
   return Outcome::kUpdated;
+}
+
+void ProductSync::ReportChanges() {
+  run_.timings.Start("report");
+  ProductStates after;
+  std::unordered_set<std::string> current_codes;
+  db::Status s = ReadProductStates(Db(), Table("상품"), &after);
+  if (s.ok()) s = ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, &current_codes);
+  std::string error = s.ok() ? "" : s.description();
+  if (s.ok()) {
+    summary_.changes = ComparePrices(before_, after, current_codes, notice_);
+    const std::tm now = run_.clock.Now();
+    char time[32], stamp[32];
+    std::strftime(time, sizeof time, "%Y-%m-%d %H:%M", &now);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
+    summary_.changes.run_time = time;
+    if (!run_.change_report_host_folder.empty()) {
+      report::WritePriceChangeFiles(run_.change_report_host_folder, stamp, &summary_.changes,
+                                    &error);
+    }
+  }
+  run_.timings.Stop(static_cast<int64_t>(summary_.changes.rows.size()));
+  if (error.empty()) return;
+  run_.ui.MessageBox(
+      "약가 변동 보고서를 만들지 못했습니다. 약가 갱신은 완료되었습니다.\r\n" + error,
+      ui::Buttons::kOk, ui::Icon::kCritical, "약가변동");
 }
 
 }  // namespace

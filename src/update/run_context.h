@@ -48,6 +48,8 @@ struct RunContext {
   AfterRowFailure after_row_failure = AfterRowFailure::kAsk;
   // Where each failed row is recorded (Error.LOG); null records nothing.
   report::ErrorReporter* errors = nullptr;
+  // Where the run's change report is written; empty writes none.
+  std::string change_report_host_folder{};
 };
 
 // How a run ended.

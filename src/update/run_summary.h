@@ -2,15 +2,19 @@
 
 #include <cstdint>
 
+#include "ui/price_changes.h"
+
 namespace update {
 
 // What an update run changed, for the summary line of unattended runs.
 struct RunSummary {
-  bool completed = false;        // the run reached its success message
-  int64_t master_rows = 0;       // rows written into the price master
-  int64_t products_updated = 0;  // updates of 상품 that changed a row
-  int64_t products_added = 0;    // new products
-  int64_t rows_failed = 0;       // price rows whose statements failed (each is in Error.LOG)
+  bool completed = false;      // the run reached its success message
+  int64_t master_rows = 0;     // rows written into the price master
+  int64_t products_added = 0;  // new products
+  // What the run did to each product, counted from the products before and after it; set when
+  // the run completed.
+  ui::PriceChanges changes;
+  int64_t rows_failed = 0;  // price rows whose statements failed (each is in Error.LOG)
 };
 
 }  // namespace update

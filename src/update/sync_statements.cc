@@ -71,10 +71,10 @@ std::vector<std::string> UpdateColumns(bool set_standard_code) {
 std::vector<std::string> InsertColumns() { return db::ColumnsOf(InsertRow(PriceRow(), "", "")); }
 
 // The columns of a work table: every update column (표준코드 included, as the server always sets
-// it), the key, the place of the last update and the number of updates.
+// it), the key and the place of the last update.
 std::vector<std::string> WorkColumns() {
   std::vector<std::string> columns = UpdateColumns(true);
-  columns.insert(columns.end(), {kKey, "순번", "횟수"});
+  columns.insert(columns.end(), {kKey, "순번"});
   return columns;
 }
 
@@ -103,17 +103,16 @@ db::Status SyncStatements::Prepare(bool batched) {
 }
 
 db::Status SyncStatements::Update(Target target, const PriceRow& r, bool set_standard_code,
-                                  bool barcode_as_text, int64_t* affected) {
+                                  bool barcode_as_text) {
   db::ColumnValues row = UpdateRow(r, set_standard_code, barcode_as_text);
   row.push_back({kKey, r.product_code});
   if (batched_) {
-    if (affected != nullptr) *affected = 0;  // counted by Finish()
     return Collect(target == Target::k사용약품 ? 1 : 0, r.product_code, std::move(row));
   }
   db::RowStatement* statement = target == Target::k사용약품 ? update_in_use_.get()
                                 : set_standard_code         ? update_products_.get()
                                                             : update_products_keep_code_.get();
-  return statement->Execute(row, affected);
+  return statement->Execute(row);
 }
 
 db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
@@ -135,8 +134,7 @@ db::Status SyncStatements::CreateWorkTables() {
     database_.Execute("DROP TABLE IF EXISTS " + work_[target]);
     db::Status s = database_.Execute(d.CreateWorkTable(
         work_[target], "SELECT " + db::QuotedList(d, copied) + ", CAST(0 AS BIGINT) AS " +
-                           d.Quote("순번") + ", CAST(0 AS BIGINT) AS " + d.Quote("횟수") +
-                           " FROM " + *tables[target] + " WHERE 1 = 0"));
+                           d.Quote("순번") + " FROM " + *tables[target] + " WHERE 1 = 0"));
     if (!s.ok()) return s;
     work_created_ = true;
   }
@@ -146,7 +144,6 @@ db::Status SyncStatements::CreateWorkTables() {
 db::Status SyncStatements::Collect(int target, const std::string& key, db::ColumnValues row) {
   Pending& pending = pending_[target][key];
   pending.row = std::move(row);
-  ++pending.hits;
   pending.sequence = ++sequence_;
   return pending_[target].size() >= kPendingProducts ? FlushUpdates(target) : db::Status::Ok();
 }
@@ -157,7 +154,6 @@ db::Status SyncStatements::FlushUpdates(int target) {
   db::Status s;
   for (auto& [key, entry] : pending) {
     entry.row.push_back({"순번", entry.sequence});
-    entry.row.push_back({"횟수", entry.hits});
     if (!(s = rows.Add(entry.row)).ok()) break;
   }
   pending.clear();
@@ -175,18 +171,10 @@ db::Status SyncStatements::FlushInserts() {
 
 // Writes each product's last collected values; a key collected more than once keeps the values of
 // its latest update.
-db::Status SyncStatements::ApplyUpdates(int target, int64_t* hits) {
+db::Status SyncStatements::ApplyUpdates(int target) {
   const db::Dialect& d = database_.dialect();
   const std::string table = target == 0 ? products_ : in_use_;
   const std::string key = d.Quote(kKey);
-  std::unique_ptr<db::Recordset> rs;
-  db::Status s = database_.Query("SELECT COALESCE(SUM(w." + d.Quote("횟수") + "), 0) FROM " +
-                                     work_[target] + " AS w WHERE EXISTS (SELECT 1 FROM " + table +
-                                     " AS p WHERE p." + key + " = w." + key + ")",
-                                 &rs);
-  if (!s.ok()) return s;
-  *hits = rs->eof() ? 0 : rs->field(0).AsInt();
-  rs.reset();
   std::string sets;
   for (const std::string& column : UpdateColumns(true))
     sets += (sets.empty() ? "" : ", ") + d.Quote(column) + " = w." + d.Quote(column);
@@ -195,8 +183,7 @@ db::Status SyncStatements::ApplyUpdates(int target, int64_t* hits) {
                                         "p." + key + " = w." + key));
 }
 
-db::Status SyncStatements::Finish(int64_t* products_updated) {
-  *products_updated = 0;
+db::Status SyncStatements::Finish() {
   if (!batched_) return db::Status::Ok();
   db::Status s = FlushInserts();
   for (int target = 0; s.ok() && target < 2; ++target) {
@@ -205,9 +192,8 @@ db::Status SyncStatements::Finish(int64_t* products_updated) {
     const std::string analyze = database_.dialect().Analyze(work_[target]);
     if (s.ok() && !analyze.empty()) s = database_.Execute(analyze);
   }
-  int64_t in_use_hits = 0;
-  if (s.ok()) s = ApplyUpdates(0, products_updated);
-  if (s.ok()) s = ApplyUpdates(1, &in_use_hits);
+  if (s.ok()) s = ApplyUpdates(0);
+  if (s.ok()) s = ApplyUpdates(1);
   return s;
 }
 

@@ -29,21 +29,19 @@ class SyncStatements {
   // The cascade update of one product row, keyed by the joined 상품코드. `set_standard_code` adds
   // the 표준코드 clause; `barcode_as_text` writes 바코드2 as the text "0" instead of the number.
   db::Status Update(Target target, const PriceRow& row, bool set_standard_code,
-                    bool barcode_as_text, int64_t* affected);
+                    bool barcode_as_text);
   // A new product with code `code`; `today` is YYYYMMDD.
   db::Status Insert(const PriceRow& row, const std::string& code, const std::string& today);
 
-  // Batched mode: sends what is left and applies the updates; `products_updated` receives the
-  // number of update statements that would have changed a row of 상품.
-  db::Status Finish(int64_t* products_updated);
+  // Batched mode: sends what is left and applies the updates.
+  db::Status Finish();
 
   ~SyncStatements();
 
  private:
-  // The last values for one product of one table, and how many updates it received.
+  // The last values for one product of one table, and when they were collected.
   struct Pending {
     db::ColumnValues row;
-    int64_t hits = 0;
     int64_t sequence = 0;
   };
 
@@ -51,7 +49,7 @@ class SyncStatements {
   db::Status Collect(int target, const std::string& key, db::ColumnValues row);
   db::Status FlushUpdates(int target);
   db::Status FlushInserts();
-  db::Status ApplyUpdates(int target, int64_t* hits);
+  db::Status ApplyUpdates(int target);
 
   db::Database& database_;
   std::string products_, in_use_;

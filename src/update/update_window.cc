@@ -130,6 +130,7 @@ RunResult frm보험약품갱신::RunUpdate() {
                  pending,
                  context_.update_options};
   run.errors = context_.errors;
+  run.change_report_host_folder = context_.change_report_host_folder;
   using Answers = ui::RunOptions::Answers;
   run.after_row_failure = context_.options.continue_on_error          ? AfterRowFailure::kContinue
                           : context_.options.answers == Answers::kAsk ? AfterRowFailure::kAsk

@@ -31,6 +31,7 @@ struct WindowContext {
   Procedure procedure = Procedure::kBulkReplace;
   std::string delivered_host_path;  // the delivered file in the update-file folder
   std::string pending_note_host_path;
+  std::string change_report_host_folder;  // empty: no change report is written
   // Where failed rows are recorded (Error.LOG); null records nothing.
   report::ErrorReporter* errors = nullptr;
 };

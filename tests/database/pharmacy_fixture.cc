@@ -122,7 +122,7 @@ update::WindowContext PharmacyTest::WindowContext() {
       program.Host(program.paths.delivered_file),
       program.Host(server ? program.paths.pending_note_server
                           : program.paths.pending_note_embedded),
-      &errors};
+      /*change_report_host_folder=*/"", &errors};
 }
 
 int PharmacyTest::StartUpdate(std::unique_ptr<update::frm보험약품갱신>& window) {

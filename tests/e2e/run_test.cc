@@ -152,9 +152,10 @@ TEST_P(RunTest, FullUpdateOfTheSmallList) {
   const RunResult run = program().RunUpdate(/*full=*/true);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_NE(run.err.find(kSuccess), std::string::npos) << run.err;
-  // Products updated are counted differently by the two stores (see the report); the rest is fixed.
-  EXPECT_TRUE(std::regex_search(
-      run.out, std::regex("약가 마스터 16건 기록, 상품 [0-9]+건 수정, 9건 추가\n")))
+  // Products are counted from the tables before and after: the same in both stores.
+  EXPECT_NE(run.out.find("약가 마스터 16건 기록, 상품 3건 변경 (인상 2, 인하 1, 기타 0), 9건 추가, "
+                         "변동없음 1건\n"),
+            std::string::npos)
       << run.out;
   EXPECT_FALSE(program().tree().Exists(ProgramTree::kDelivered));
   EXPECT_TRUE(program().tree().Exists(ProgramTree::kStaged));
@@ -249,8 +250,10 @@ TEST_P(RunTest, EmptySelectionStillRecordsTheRun) {
   const RunResult run = program().RunUpdate(/*full=*/false);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_NE(run.err.find(kSuccess), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find(std::string(kSummary) + "0건 기록, 상품 0건 수정, 0건 추가\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(std::string(kSummary) +
+                   "0건 기록, 상품 0건 변경 (인상 0, 인하 0, 기타 0), 0건 추가, 변동없음 1건\n"),
+      std::string::npos)
       << run.out;
   EXPECT_EQ(RunRecords(),
             std::vector<std::string>{"20261201\t0\t" + Today() + " 고시기준 상품자료갱신"});

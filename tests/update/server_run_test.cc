@@ -299,7 +299,7 @@ TEST_F(ServerRunTest, ProductCascade) {
   EXPECT_EQ(ui.window->progress.back(), 100);
   ASSERT_FALSE(ui.window->labels.empty());
   EXPECT_EQ(ui.window->labels.back(), "TX60 20261201일자 약가갱신 6 / 6건 완료.");
-  EXPECT_EQ(window->summary().products_updated, 5);
+  EXPECT_EQ(window->summary().changes.changed(), 3);
 }
 
 // New products are numbered from the highest stored code in ten digits; two rows of one code

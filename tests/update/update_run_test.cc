@@ -165,7 +165,8 @@ TEST_F(UpdateRunTest, PastCurrentFutureRowsLeaveTheProductWithTheFutureRow) {
   EXPECT_EQ(RunRecords(), std::vector<std::string>{"20261201\t0\t20261201 전체약품 상품자료갱신"});
   EXPECT_EQ(ui.MessageTexts().back(), "약가갱신 작업을 성공적으로 수행하였습니다.");
   EXPECT_EQ(window->summary().master_rows, 3);
-  EXPECT_EQ(window->summary().products_updated, 3);
+  // Three price rows rewrote one product: one product changed.
+  EXPECT_EQ(window->summary().changes.changed(), 1);
   // Behind the success message the window shows the run as done.
   EXPECT_EQ(ui.window->progress_label, "TX60 20261201일자 약가갱신 총건수 ☞3 / 3건 완료.");
   EXPECT_FALSE(ui.window->animation_visible);

@@ -10,11 +10,11 @@
 #include <numeric>
 
 #include "database/open_databases.h"
+#include "database/pharmacy_schema.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
 #include "report/program_end.h"
 #include "support/odbc_pairs.h"
-#include "database/pharmacy_schema.h"
 
 namespace update {
 namespace {

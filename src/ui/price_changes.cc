@@ -1,0 +1,17 @@
+#include "ui/price_changes.h"
+
+#include <cstdlib>
+
+namespace ui {
+
+std::string MoneyText(Money money) {
+  const bool negative = money < 0;
+  const uint64_t magnitude = negative ? -static_cast<uint64_t>(money) : money;
+  std::string whole = std::to_string(magnitude / 10000);
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(at, ",");
+  std::string fraction = std::to_string(10000 + magnitude % 10000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+}  // namespace ui

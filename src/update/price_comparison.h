@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/database.h"
+#include "ui/price_changes.h"
+
+namespace update {
+
+// One product as the change report compares it before and after a run.
+struct ProductState {
+  std::string name, agency_code, standard_code, start, end, benefit;
+  ui::Money price = 0;  // 약가1
+  bool in_use = false;  // 사용구분 ≠ 0
+  double stock = 0;
+};
+using ProductStates = std::unordered_map<std::string, ProductState>;  // by 상품코드
+
+// Reads every product of `products` (quoted, qualified) with its stock on hand.
+db::Status ReadProductStates(db::Database& db, const std::string& products, ProductStates* out);
+
+// The insurance codes that have a price period containing `notice_date` (YYYYMMDD) in `master`.
+db::Status ReadCurrentCodes(db::Database& db, const std::string& master,
+                            const std::string& notice_date, std::unordered_set<std::string>* out);
+
+// What the run did to each product: counted by kind, with a row for every product whose price or
+// benefit class changed, every added product, and every product whose own period was current
+// before the run and whose code has no current period in the master any more. Rows are ordered
+// by kind, then by product code.
+ui::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
+                               const std::unordered_set<std::string>& current_codes,
+                               const std::string& notice_date);
+
+}  // namespace update

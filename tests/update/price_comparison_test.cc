@@ -1,0 +1,93 @@
+#include "update/price_comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ui/price_changes.h"
+
+namespace update {
+namespace {
+
+using Kind = ui::PriceChange::Kind;
+constexpr ui::Money kWon = 10000;
+
+ProductState Product(ui::Money price, const char* benefit = "1", double stock = 0) {
+  ProductState p;
+  p.name = "타이레놀정500mg";
+  p.agency_code = "641900010";
+  p.standard_code = "8806419000108";
+  p.start = "20260101";
+  p.end = "99991231";
+  p.benefit = benefit;
+  p.price = price;
+  p.stock = stock;
+  return p;
+}
+
+ProductState Renamed(ProductState p) {
+  p.name = "타이레놀정 500밀리그람";
+  return p;
+}
+
+// The counter a single product landed in.
+std::string CountedAs(const ui::PriceChanges& c) {
+  if (c.raised) return "raised";
+  if (c.cut) return "cut";
+  if (c.other) return "other";
+  if (c.added) return "added";
+  return c.unchanged ? "unchanged" : "none";
+}
+
+// One product before and after a run, and what the report makes of it.
+TEST(ComparePricesTest, EachProductIsCountedByWhatChanged) {
+  const struct Case {
+    const char* name;
+    std::optional<ProductState> before;
+    ProductState after;
+    bool code_current;
+    const char* counted;
+    std::optional<Kind> row;
+    ui::Money difference;
+  } cases[] = {
+      {"raised", Product(100 * kWon), Product(120 * kWon), true, "raised", Kind::kRaised, 0},
+      {"cut with stock", Product(100 * kWon, "1", 7), Product(85 * kWon + 5000, "1", 7), true,
+       "cut", Kind::kCut, 7 * (14 * kWon + 5000)},
+      {"cut without stock", Product(100 * kWon), Product(90 * kWon), true, "cut", Kind::kCut, 0},
+      {"benefit class only", Product(100 * kWon, "1"), Product(100 * kWon, "2"), true, "other",
+       Kind::kOther, 0},
+      {"name only: counted, no row", Product(100 * kWon), Renamed(Product(100 * kWon)), true,
+       "other", std::nullopt, 0},
+      {"unchanged", Product(100 * kWon), Product(100 * kWon), true, "unchanged", std::nullopt, 0},
+      {"added", std::nullopt, Product(100 * kWon), true, "added", Kind::kAdded, 0},
+      {"code without a current period", Product(100 * kWon), Product(100 * kWon), false,
+       "unchanged", Kind::kDropped, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProductStates before, after;
+    if (c.before) before["0000000001"] = *c.before;
+    after["0000000001"] = c.after;
+    std::unordered_set<std::string> current;
+    if (c.code_current) current.insert("641900010");
+    const ui::PriceChanges changes = ComparePrices(before, after, current, "20261201");
+    EXPECT_EQ(CountedAs(changes), c.counted);
+    ASSERT_EQ(changes.rows.size(), c.row ? 1u : 0u);
+    if (!c.row) continue;
+    EXPECT_EQ(changes.rows[0].kind, *c.row);
+    EXPECT_EQ(changes.rows[0].difference, c.difference);
+    EXPECT_EQ(changes.cut_difference, c.difference);
+    EXPECT_EQ(changes.dropped, *c.row == Kind::kDropped ? 1 : 0);
+  }
+}
+
+TEST(MoneyTextTest, GroupsThousandsAndKeepsFourDecimals) {
+  EXPECT_EQ(ui::MoneyText(0), "0");
+  EXPECT_EQ(ui::MoneyText(1234567 * kWon), "1,234,567");
+  EXPECT_EQ(ui::MoneyText(-1000 * kWon - 5000), "-1,000.5");
+  EXPECT_EQ(ui::MoneyText(123), "0.0123");
+}
+
+}  // namespace
+}  // namespace update
