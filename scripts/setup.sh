@@ -33,7 +33,8 @@ if [ "$profile" != demo ]; then
 fi
 # The tests, the throw-away PostgreSQL server, the benchmarks and the house style.
 if [ "$profile" = all ]; then
-  packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql clang-format)
+  packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql clang-format
+    python3-openpyxl)
   # A real X server and a window manager for the test of how the windows stack.
   packages+=(xvfb openbox)
 fi
