@@ -40,7 +40,7 @@ class Sheet {
 
   void Add(const ui::PriceChange& r) {
     const lxw_row_t at = ++rows_;
-    worksheet_write_string(sheet_, at, 0, KindName(r.kind), nullptr);
+    worksheet_write_string(sheet_, at, 0, ui::KindName(r.kind), nullptr);
     worksheet_write_string(sheet_, at, 1, r.product_code.c_str(), nullptr);
     worksheet_write_string(sheet_, at, 2, r.name.c_str(), nullptr);
     worksheet_write_string(sheet_, at, 3, r.agency_code.c_str(), nullptr);
@@ -114,7 +114,7 @@ bool WriteCsv(const std::string& path, const ui::PriceChanges& changes) {
   for (int c = 0; c < kColumns; ++c) out << (c == 0 ? "" : ",") << kHeaders[c];
   out << "\r\n";
   for (const ui::PriceChange& r : changes.rows) {
-    out << KindName(r.kind) << ',' << CsvField(r.product_code) << ',' << CsvField(r.name) << ','
+    out << ui::KindName(r.kind) << ',' << CsvField(r.product_code) << ',' << CsvField(r.name) << ','
         << CsvField(r.agency_code) << ',' << CsvField(r.standard_code) << ','
         << Number(Won(r.old_price)) << ',' << Number(Won(r.new_price)) << ','
         << CsvField(r.effective) << ',' << CsvField(r.old_benefit) << ',' << CsvField(r.new_benefit)
@@ -126,22 +126,6 @@ bool WriteCsv(const std::string& path, const ui::PriceChanges& changes) {
 }
 
 }  // namespace
-
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::kRaised:
-      return "인상";
-    case Kind::kCut:
-      return "인하";
-    case Kind::kOther:
-      return "급여변경";
-    case Kind::kAdded:
-      return "추가";
-    case Kind::kDropped:
-      return "삭제";
-  }
-  return "";
-}
 
 bool WritePriceChangeFiles(const std::string& host_folder, const std::string& stamp,
                            ui::PriceChanges* changes, std::string* error) {

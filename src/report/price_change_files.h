@@ -15,7 +15,4 @@ namespace report {
 bool WritePriceChangeFiles(const std::string& host_folder, const std::string& stamp,
                            ui::PriceChanges* changes, std::string* error);
 
-// The Korean name of a kind of change, as the report and the views show it.
-const char* KindName(ui::PriceChange::Kind kind);
-
 }  // namespace report

@@ -4,6 +4,22 @@
 
 namespace ui {
 
+const char* KindName(PriceChange::Kind kind) {
+  switch (kind) {
+    case PriceChange::Kind::kRaised:
+      return "인상";
+    case PriceChange::Kind::kCut:
+      return "인하";
+    case PriceChange::Kind::kOther:
+      return "급여변경";
+    case PriceChange::Kind::kAdded:
+      return "추가";
+    case PriceChange::Kind::kDropped:
+      return "삭제";
+  }
+  return "";
+}
+
 std::string MoneyText(Money money) {
   const bool negative = money < 0;
   const uint64_t magnitude = negative ? -static_cast<uint64_t>(money) : money;

@@ -44,6 +44,9 @@ struct PriceChanges {
   int64_t changed() const { return raised + cut + other; }
 };
 
+// The Korean name of a kind of change, as the report and the views show it.
+const char* KindName(PriceChange::Kind kind);
+
 // "1,234" or "1,234.5" (at most four decimals): money as the pharmacist reads it.
 std::string MoneyText(Money money);
 

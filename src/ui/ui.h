@@ -19,6 +19,7 @@ class WaitWindow {
 };
 
 class UpdateWindowEvents;
+struct PriceChanges;
 class UpdateWindowView;
 
 // The front end the program's logic talks to: Qt windows, the terminal, or a recording fake.
@@ -32,6 +33,10 @@ class Ui {
   virtual std::unique_ptr<WaitWindow> ShowWaitWindow(const std::string& text) = 0;
   // Creates (does not yet show) the update window frm보험약품갱신, wired to `events`.
   virtual std::unique_ptr<UpdateWindowView> CreateUpdateWindow(UpdateWindowEvents& events) = 0;
+  // After a run's success message: what the run changed (the counts, the sum of the differences
+  // on price cuts, the table of changes). Views without a window of their own show nothing: the
+  // program prints the counts when it ends.
+  virtual void ShowPriceChanges(const PriceChanges& /*changes*/) {}
 };
 
 }  // namespace ui

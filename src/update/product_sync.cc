@@ -568,6 +568,7 @@ Outcome ProductSync::Complete() {
   run_.progress.SetBusy(false);
   run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
                      ui::Icon::kInformation, "작업완료");
+  run_.ui.ShowPriceChanges(summary_.changes);
   summary_.completed = true;
   return Outcome::kUpdated;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ui/qt/message_box.h"
+#include "ui/qt/price_change_window.h"
 #include "ui/qt/program_icon.h"
 #include "ui/qt/update_window.h"
 #include "ui/qt/wait_window.h"
@@ -28,6 +29,11 @@ Answer QtUi::MessageBox(const std::string& text, Buttons buttons, Icon icon,
   if (busy) QGuiApplication::restoreOverrideCursor();
   if (buttons == Buttons::kOk) return Answer::kOk;
   return result == QMessageBox::Yes ? Answer::kYes : Answer::kNo;
+}
+
+void QtUi::ShowPriceChanges(const PriceChanges& changes) {
+  PriceChangeWindow window(changes, BoxParent());
+  window.exec();
 }
 
 QWidget* QtUi::BoxParent() const {
