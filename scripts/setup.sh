@@ -23,7 +23,7 @@ done
 # server driver (FreeTDS) and the desktop's opener.
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev mdbtools-dev unixodbc unixodbc-dev libshp-dev
+  libsqlite3-dev mdbtools-dev unixodbc unixodbc-dev libshp-dev libfreexl-dev
   tdsodbc xdg-utils
 )
 # The windows.
@@ -34,6 +34,8 @@ fi
 # The tests, the throw-away PostgreSQL server, the benchmarks and the house style.
 if [ "$profile" = all ]; then
   packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql clang-format)
+  # dbfdump reads back the dBASE files the toolkit writes.
+  packages+=(shapelib)
   # A real X server and a window manager for the test of how the windows stack.
   packages+=(xvfb openbox)
 fi
