@@ -187,6 +187,52 @@ CREATE TABLE "재고변경이력" (
   "현재고" DOUBLE PRECISION
 );
 
+-- Patients, households and the dispensing records a closing period copies (only the columns
+-- the closing copy relies on: the voucher date it filters by).
+
+CREATE TABLE "환자" (
+  "환자번호" VARCHAR(10),
+  "환자명" VARCHAR(30),
+  "세대번호" VARCHAR(10)
+);
+
+CREATE TABLE "세대" (
+  "세대번호" VARCHAR(10),
+  "세대주명" VARCHAR(30)
+);
+
+CREATE TABLE "처방조제1" (
+  "전표일자" VARCHAR(10),
+  "전표번호" INTEGER,
+  "환자번호" VARCHAR(10)
+);
+
+CREATE TABLE "처방조제2" (
+  "전표일자" VARCHAR(10),
+  "전표번호" INTEGER,
+  "상품코드" VARCHAR(20),
+  "수량" DOUBLE PRECISION
+);
+
+CREATE TABLE "직접조제" (
+  "전표일자" VARCHAR(10),
+  "전표번호" INTEGER,
+  "상품코드" VARCHAR(20),
+  "수량" DOUBLE PRECISION
+);
+
+CREATE TABLE "처방목록" (
+  "전표일자" VARCHAR(10),
+  "전표번호" INTEGER,
+  "처방내용" VARCHAR(100)
+);
+
+CREATE TABLE "조제투약" (
+  "전표일자" VARCHAR(10),
+  "전표번호" INTEGER,
+  "투약일수" INTEGER
+);
+
 -- Optional: speeds up the join of the master with the products. The update does not rely on it
 -- (databases made by the suite's other programs may lack it).
 CREATE INDEX "상품_표준코드" ON "상품" ("표준코드");

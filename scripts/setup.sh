@@ -23,7 +23,7 @@ done
 # server driver (FreeTDS) and the desktop's opener.
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev mdbtools-dev unixodbc unixodbc-dev libshp-dev libxlsxwriter-dev
+  libsqlite3-dev mdbtools-dev unixodbc unixodbc-dev libshp-dev libxlsxwriter-dev libfreexl-dev
   tdsodbc xdg-utils
 )
 # The windows.
@@ -35,6 +35,8 @@ fi
 if [ "$profile" = all ]; then
   packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql clang-format
     python3-openpyxl)
+  # dbfdump reads back the dBASE files the toolkit writes.
+  packages+=(shapelib)
   # A real X server and a window manager for the test of how the windows stack.
   packages+=(xvfb openbox)
 fi

@@ -103,3 +103,49 @@ CREATE TABLE "재고변경이력" (
   "날짜" TEXT,
   "현재고" REAL
 );
+
+-- Patients, households and the dispensing records a closing period copies (only the columns
+-- the closing copy relies on: the voucher date it filters by).
+
+CREATE TABLE "환자" (
+  "환자번호" TEXT,
+  "환자명" TEXT,
+  "세대번호" TEXT
+);
+
+CREATE TABLE "세대" (
+  "세대번호" TEXT,
+  "세대주명" TEXT
+);
+
+CREATE TABLE "처방조제1" (
+  "전표일자" TEXT,
+  "전표번호" INTEGER,
+  "환자번호" TEXT
+);
+
+CREATE TABLE "처방조제2" (
+  "전표일자" TEXT,
+  "전표번호" INTEGER,
+  "상품코드" TEXT,
+  "수량" REAL
+);
+
+CREATE TABLE "직접조제" (
+  "전표일자" TEXT,
+  "전표번호" INTEGER,
+  "상품코드" TEXT,
+  "수량" REAL
+);
+
+CREATE TABLE "처방목록" (
+  "전표일자" TEXT,
+  "전표번호" INTEGER,
+  "처방내용" TEXT
+);
+
+CREATE TABLE "조제투약" (
+  "전표일자" TEXT,
+  "전표번호" INTEGER,
+  "투약일수" INTEGER
+);

@@ -11,6 +11,20 @@ constexpr char kConnectPrefix[] = ";DATABASE=";
 
 }  // namespace
 
+db::Status RecordLink(db::Database& temp, const std::string& name, const std::string& connect,
+                      const std::string& source_table) {
+  const std::string catalog = temp.dialect().Quote(kLinkCatalog);
+  db::Status status =
+      temp.Execute("CREATE TABLE IF NOT EXISTS " + catalog +
+                   " (name TEXT PRIMARY KEY, connect TEXT NOT NULL, source_table TEXT NOT NULL)");
+  if (status.ok()) status = temp.Execute("DELETE FROM " + catalog + " WHERE name = ?", {name});
+  if (status.ok()) {
+    status =
+        temp.Execute("INSERT INTO " + catalog + " VALUES (?, ?, ?)", {name, connect, source_table});
+  }
+  return status;
+}
+
 const std::vector<LinkDefinition>& TempLinks() {
   static const std::vector<LinkDefinition> kLinks = {
       {"사용약품", "사용약품", LinkSource::kMain},

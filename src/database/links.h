@@ -20,6 +20,15 @@ struct LinkDefinition {
   LinkSource source;
 };
 
+// The table of the temporary database that records its links (name, connect string, source
+// table).
+inline constexpr char kLinkCatalog[] = "link_catalog";
+
+// Records one link in the catalog, replacing a link of that name; makes the catalog first when the
+// temporary database has none yet.
+db::Status RecordLink(db::Database& temp, const std::string& name, const std::string& connect,
+                      const std::string& source_table);
+
 // The five links, in the order staging makes them.
 const std::vector<LinkDefinition>& TempLinks();
 

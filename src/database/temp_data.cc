@@ -19,7 +19,7 @@ namespace database {
 
 namespace {
 
-constexpr char kCatalog[] = "link_catalog";
+constexpr const char* kCatalog = kLinkCatalog;
 
 // One step of tempDataCreate: the label it leaves behind, whether it reads the reference database
 // (only those are retried after a repair) and its work.
