@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "db/catalog.h"
 #include "db/engines.h"
@@ -72,14 +75,16 @@ class PostgresToolkit : public ::testing::Test {
         connection_, std::string(host) + "," + std::getenv("TX_PG_PORT"),
         std::getenv("TX_PG_DATABASE"), std::getenv("TX_PG_USER"), std::getenv("TX_PG_PASSWORD")))
         << ado_.last_error().description;
-    // Each test starts from its own schema, so the tests do not see each other's tables.
-    toolkit_test::RunAll(*connection_,
-                         "DROP SCHEMA IF EXISTS toolkit_test CASCADE; CREATE SCHEMA toolkit_test;"
-                         "SET search_path TO toolkit_test");
+    // Each test starts from a schema of its own process, so tests running at the same time do
+    // not see each other's tables.
+    toolkit_test::RunAll(*connection_, "DROP SCHEMA IF EXISTS " + schema_ +
+                                           " CASCADE; CREATE SCHEMA " + schema_ +
+                                           "; SET search_path TO " + schema_);
   }
   void TearDown() override {
-    if (connection_) connection_->Execute("DROP SCHEMA IF EXISTS toolkit_test CASCADE");
+    if (connection_) connection_->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
   }
+  const std::string schema_ = "toolkit_test_" + std::to_string(::getpid());
   platform::DriveMap drives_;
   Kvo_Ado ado_{drives_};
   Kvo_Ado::Connection connection_;
