@@ -34,6 +34,8 @@ fi
 # The tests, the throw-away PostgreSQL server, the benchmarks and the house style.
 if [ "$profile" = all ]; then
   packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql clang-format)
+  # dbfdump reads the claims file back in the records' tests.
+  packages+=(shapelib)
   # A real X server and a window manager for the test of how the windows stack.
   packages+=(xvfb openbox)
 fi
