@@ -19,8 +19,8 @@ printf '[설정]\r\n디비구분=0\r\n[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\
   > "$suite/TX6SYS.INI"
 printf '[intl]\r\nsShortDate=yyyy-MM-dd\r\nsTimeFormat=HH:mm:ss\r\n' > "$drive_c/Windows/win.ini"
 
-# Some of the products are in use.
-"$tx_pharmacy" create --embedded "$suite/Data" --demo
+# Some of the products are in use; every product has purchases, sales and a stock history.
+"$tx_pharmacy" create --embedded "$suite/Data" --demo --with-stock
 
 # The delivered national price list (3,016 rows, notice 20261201).
 cp tests/fixtures/price-demo.MDB "$suite/SUBPRG/심평원약.MDB"

@@ -35,7 +35,7 @@ fi
 if [ "$profile" = all ]; then
   packages+=(libgtest-dev libgmock-dev sqlite3 mdbtools odbc-postgresql postgresql clang-format
     python3-openpyxl)
-  # dbfdump reads back the dBASE files the toolkit writes.
+  # dbfdump reads back the dBASE files the toolkit and the records write.
   packages+=(shapelib)
   # A real X server and a window manager for the test of how the windows stack.
   packages+=(xvfb openbox)

@@ -3,7 +3,7 @@
 //
 //   tx-pharmacy create --embedded <host folder> | --server "<ODBC connection string>"
 //       [--products N] [--in-use-share F] [--unlisted-share F] [--seed S]
-//       [--codes-from <price file>] [--demo] [--without-optional-indexes]
+//       [--codes-from <price file>] [--demo] [--with-stock] [--without-optional-indexes]
 
 #include <charconv>
 #include <cmath>
@@ -19,15 +19,18 @@
 #include "db/engines.h"
 #include "tools/price_codes.h"
 #include "tools/product_generator.h"
+#include "tools/stock_generator.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: tx-pharmacy create (--embedded <host folder> | --server \"<ODBC connection string>\")\n"
     "           [--products N] [--in-use-share F] [--unlisted-share F] [--seed S]\n"
-    "           [--codes-from <price file>] [--demo] [--without-optional-indexes]\n"
+    "           [--codes-from <price file>] [--demo] [--with-stock] [--without-optional-indexes]\n"
     "  --demo fills a small demo pharmacy from the demo price file: about 60 % of its standard\n"
-    "  codes as products, 30 % of them in use, and a few products whose codes it does not list.\n";
+    "  codes as products, 30 % of them in use, and a few products whose codes it does not list,\n"
+    "  with stock. --with-stock adds purchase and sale vouchers and the stock history of every\n"
+    "  product.\n";
 
 struct Arguments {
   std::string embedded_folder;
@@ -38,6 +41,7 @@ struct Arguments {
   uint64_t seed = 1;
   std::string codes_from;
   bool demo = false;
+  bool stock = false;
   bool optional_indexes = true;
 };
 
@@ -67,6 +71,8 @@ std::string Parse(int argc, char** argv, Arguments* args) {
     bool ok = true;
     if (flag == "--demo") {
       args->demo = true;
+    } else if (flag == "--with-stock") {
+      args->stock = true;
     } else if (flag == "--without-optional-indexes") {
       args->optional_indexes = false;
     } else if (flag == "--embedded") {
@@ -158,6 +164,14 @@ int Run(const Arguments& args) {
     if (!status.ok()) return Fail("adding products", status);
     std::printf("상품: %d products (%d with listed standard codes), 사용약품: %d in use\n",
                 counts.products, counts.listed, counts.in_use);
+    if (args.stock || args.demo) {
+      tools::StockCounts stock;
+      const db::Status filled = tools::FillStock(
+          *in_use_db, tools::StockOptions{plan->count, 20260101, args.seed}, &stock);
+      if (!filled.ok()) return Fail("adding stock", filled);
+      std::printf("거래전표: %d vouchers, 재고변경이력: %d changes\n", stock.vouchers,
+                  stock.changes);
+    }
   }
   return 0;
 }

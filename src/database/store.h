@@ -8,6 +8,7 @@
 #include "database/delivered_file.h"
 #include "database/temp_database.h"
 #include "db/database.h"
+#include "records/record_context.h"
 
 namespace database {
 
@@ -34,17 +35,16 @@ class WriteSession {
 };
 
 // Where the pharmacy's tables live and how the update writes them: the embedded store (SQLite files
-// datMain.mdb and datRefer.mdb, linked through datTemp.mdb) or a database server.
-class Store {
+// datMain.mdb and datRefer.mdb, linked through datTemp.mdb) or a database server. The product and
+// price records reach their tables through it.
+class Store : public records::RecordTables {
  public:
-  virtual ~Store() = default;
-
   // The connection on which the update's statements run; every pharmacy table is reachable on it.
-  virtual db::Database& db() = 0;
+  db::Database& db() override = 0;
   // Quoted, qualified name on db() of a pharmacy table: `상품`, `사용약품`, `DBF심평원약` (the
   // price master, under the name it is stored as), `갱신정보`, `상품설정이력`, `DBF원료약가`,
   // `거래전표`, `입출상품`, `재고변경이력`.
-  virtual std::string Table(const std::string& name) const = 0;
+  std::string Table(const std::string& name) const override = 0;
   // The connection that writes the run record 갱신정보.
   virtual db::Database& RecordWriter() = 0;
   // How the synchronisation commits. `one_by_one` asks for one statement per write even where the

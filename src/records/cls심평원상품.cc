@@ -1,0 +1,41 @@
+#include "records/cls심평원상품.h"
+
+namespace records {
+
+void cls심평원상품::LoadRow(const db::Recordset& row) {
+  PricePeriod::LoadRow(row);
+  분류번호 = row.field("분류번호").AsText();
+}
+
+void cls심평원상품::Clear() {
+  PricePeriod::Clear();
+  분류번호.clear();
+}
+
+bool cls심평원상품::Update() {
+  작업완료 = false;
+  db::Status s = db().Begin();
+  if (!s.ok()) {
+    FailUpdate(s, false);
+    return false;
+  }
+  bool exists = false;
+  s = Exists(&exists);
+  if (s.ok() && exists) {
+    s = db().Execute("update " + table() + " set " + Quote("적용시작일") + " = ?, " +
+                         Quote("약품명") + " = ?, " + Quote("규격단위") + " = ?, " +
+                         Quote("상한가") + " = ?, " + Quote("기타1") + " = ? where " +
+                         Quote("코드") + " = ? And " + Quote("적용시작일") + " = ?",
+                     {적용시작일, 약품명, 규격단위, 상한가.ToValue(), 기타1, 코드, 적용시작일});
+    if (s.ok()) s = PushIntoProduct(/*selling_price=*/false, /*external=*/false);
+  }
+  if (s.ok()) s = db().Commit();
+  if (!s.ok()) {
+    FailUpdate(s, true);
+    return false;
+  }
+  작업완료 = true;
+  return true;
+}
+
+}  // namespace records
