@@ -93,8 +93,8 @@ db::Status clsDBF원료약품::WriteRow(bool exists) {
     std::vector<db::Value> values;
     db::Status s = db::ValuesInOrder(row, columns, &values);
     if (!s.ok()) return s;
-    values.push_back(코드);
-    values.push_back(적용시작일);
+    values.emplace_back(코드);
+    values.emplace_back(적용시작일);
     std::string sets;
     for (const std::string& column : columns)
       sets += (sets.empty() ? "" : ", ") + Quote(column) + " = ?";
