@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace db {
 
@@ -84,6 +85,8 @@ class Postgres : public Dialect {
     *environment = {"PGHOST=" + login.host,         "PGPORT=" + login.port,
                     "PGDATABASE=" + login.database, "PGUSER=" + login.user,
                     "PGPASSWORD=" + login.password, "PGCONNECT_TIMEOUT=30"};
+    // An empty value leaves the variable unset: libpq's default (or the caller's own) applies.
+    std::erase_if(*environment, [](const std::string& entry) { return entry.back() == '='; });
     return {"pg_dump", "--format=custom", "--no-password", "--file=" + target};
   }
 };
