@@ -57,6 +57,14 @@ class BackupTest : public ::testing::Test {
     return s;
   }
 
+  // Products 0 .. count-1, in one transaction.
+  void Seed(int count) {
+    auto both = OpenBoth();
+    ASSERT_TRUE(both->Begin().ok());
+    for (int n = 0; n < count; ++n) ASSERT_TRUE(AddPair(*both, n).ok());
+    ASSERT_TRUE(both->Commit().ok());
+  }
+
   toolkit::BackupRequest Request() const {
     toolkit::BackupRequest request;
     request.host_folder = backups_;
@@ -82,10 +90,7 @@ class BackupTest : public ::testing::Test {
 };
 
 TEST_F(BackupTest, TakenWhileAnotherConnectionWritesAndRestoredEqual) {
-  {
-    auto both = OpenBoth();
-    for (int n = 0; n < 3000; ++n) ASSERT_TRUE(AddPair(*both, n).ok());
-  }
+  Seed(3000);
   std::atomic<bool> stop{false};
   std::atomic<int> written{0};
   std::thread writer([&] {
@@ -127,10 +132,7 @@ TEST_F(BackupTest, TakenWhileAnotherConnectionWritesAndRestoredEqual) {
 }
 
 TEST_F(BackupTest, StoppedOrKilledBackupLeavesNoBackup) {
-  {
-    auto both = OpenBoth();
-    for (int n = 0; n < 3000; ++n) ASSERT_TRUE(AddPair(*both, n).ok());
-  }
+  Seed(3000);
   struct StopAtOnce : toolkit::NoProgress {
     bool Advance(int64_t) override { return false; }
   } stop;
