@@ -33,6 +33,20 @@ class Statement {
   virtual Status Execute(const std::vector<Value>& params, int64_t* affected = nullptr) = 0;
 };
 
+// A statement with its values, bound to its "?" placeholders in order.
+struct BoundSql {
+  std::string sql;
+  std::vector<Value> params;
+};
+
+// Operations that administer a database server.
+enum class AdminOperation { kAttach, kDetach, kRename, kSingleUser, kMultiUser, kShrink, kList };
+
+// What a dump program needs to reach one database of a server.
+struct DumpLogin {
+  std::string host, port, database, user, password;
+};
+
 // SQL that differs between engines. Identifiers are always quoted with Quote().
 class Dialect {
  public:
@@ -83,6 +97,25 @@ class Dialect {
   virtual std::string UpdateFrom(const std::string& table, const std::string& sets,
                                  const std::string& source, const std::string& condition) const {
     return "UPDATE " + table + " AS p SET " + sets + " FROM " + source + " AS w WHERE " + condition;
+  }
+
+  // Server administration in this engine's form; an empty statement where the engine has no such
+  // operation. `database` is the database acted on; `argument` the data file to attach, the new
+  // name, or the free space to leave in percent (shrink). kList selects one column of names.
+  virtual BoundSql AdminStatement(AdminOperation /*op*/, const std::string& /*database*/,
+                                  const std::string& /*argument*/) const {
+    return {};
+  }
+  // A statement by which the server itself writes a consistent backup of `database` while it is in
+  // use, to the file bound as its one parameter (a path on the server); empty when it has none.
+  virtual std::string BackupStatement(const std::string& /*database*/) const { return ""; }
+  // The program (and arguments) that writes a consistent dump of a database in use to `target`,
+  // with every connection value, the password above all, put into `environment` ("NAME=value")
+  // and never into the arguments; empty when the engine has no dump program.
+  virtual std::vector<std::string> DumpCommand(const DumpLogin& /*login*/,
+                                               const std::string& /*target*/,
+                                               std::vector<std::string>* /*environment*/) const {
+    return {};
   }
 };
 

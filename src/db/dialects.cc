@@ -1,6 +1,8 @@
 #include "db/dialects.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace db {
 
@@ -18,6 +20,15 @@ class Sqlite : public Dialect {
   int max_parameters() const override { return 32766; }
   std::string StoredOrderKey(const std::string& alias) const override { return alias + ".rowid"; }
   bool rowid_follows_inserts() const override { return true; }
+  // A file database has no server to administer: it can only be compacted, and its "databases"
+  // are the files attached to the connection.
+  BoundSql AdminStatement(AdminOperation op, const std::string&,
+                          const std::string&) const override {
+    if (op == AdminOperation::kShrink) return {"VACUUM", {}};
+    if (op == AdminOperation::kList)
+      return {"SELECT name FROM pragma_database_list ORDER BY seq", {}};
+    return {};
+  }
 };
 
 // PostgreSQL sorts NULL highest unless told otherwise.
@@ -50,6 +61,34 @@ class Postgres : public Dialect {
     return "(SELECT DISTINCT ON (" + key + ") * FROM " + work + " ORDER BY " + key + ", " + order +
            " DESC)";
   }
+  // No attach, detach or single-user mode: a database lives in the server's cluster, and a rename
+  // is refused by the server itself while other sessions use the database. Shrink is a VACUUM,
+  // which works while the tables are in use and hands back the free pages at the end of a table.
+  BoundSql AdminStatement(AdminOperation op, const std::string& database,
+                          const std::string& argument) const override {
+    switch (op) {
+      case AdminOperation::kRename:
+        return {"ALTER DATABASE " + Quote(database) + " RENAME TO " + Quote(argument), {}};
+      case AdminOperation::kShrink:
+        return {"VACUUM", {}};
+      case AdminOperation::kList:
+        return {"SELECT datname FROM pg_database WHERE NOT datistemplate ORDER BY datname", {}};
+      default:
+        return {};
+    }
+  }
+  // pg_dump's custom format, restored with pg_restore. Every connection value travels in the
+  // environment: a database name holding "=" would be read as a connection string on the command
+  // line, and a password there is visible to every user of the machine.
+  std::vector<std::string> DumpCommand(const DumpLogin& login, const std::string& target,
+                                       std::vector<std::string>* environment) const override {
+    *environment = {"PGHOST=" + login.host,         "PGPORT=" + login.port,
+                    "PGDATABASE=" + login.database, "PGUSER=" + login.user,
+                    "PGPASSWORD=" + login.password, "PGCONNECT_TIMEOUT=30"};
+    // An empty value leaves the variable unset: libpq's default (or the caller's own) applies.
+    std::erase_if(*environment, [](const std::string& entry) { return entry.back() == '='; });
+    return {"pg_dump", "--format=custom", "--no-password", "--file=" + target};
+  }
 };
 
 // SQL Server sorts NULL lowest, as Jet does.
@@ -72,6 +111,34 @@ class SqlServer : public Dialect {
                          const std::string& source, const std::string& condition) const override {
     return "UPDATE p SET " + sets + " FROM " + table + " AS p JOIN " + source + " AS w ON " +
            condition;
+  }
+  // Names are identifiers, quoted; paths and the names the procedures take are bound.
+  BoundSql AdminStatement(AdminOperation op, const std::string& database,
+                          const std::string& argument) const override {
+    const std::string alter = "ALTER DATABASE " + Quote(database);
+    switch (op) {
+      case AdminOperation::kAttach:
+        return {"EXEC sp_attach_db @dbname = ?, @filename1 = ?", {database, argument}};
+      case AdminOperation::kDetach:
+        return {"EXEC sp_detach_db @dbname = ?", {database}};
+      case AdminOperation::kRename:
+        return {alter + " MODIFY NAME = " + Quote(argument), {}};
+      case AdminOperation::kSingleUser:
+        return {alter + " SET SINGLE_USER WITH ROLLBACK IMMEDIATE", {}};
+      case AdminOperation::kMultiUser:
+        return {alter + " SET MULTI_USER", {}};
+      case AdminOperation::kShrink:
+        return {"DECLARE @name sysname = ?, @free int = ?; DBCC SHRINKDATABASE (@name, @free)",
+                {database, Value(std::atoi(argument.c_str()))}};
+      case AdminOperation::kList:
+        return {"SELECT name FROM sys.databases ORDER BY name", {}};
+    }
+    return {};
+  }
+  // WITH INIT replaces a backup set already in the file of that name.
+  std::string BackupStatement(const std::string& database) const override {
+    return "DECLARE @target nvarchar(4000) = ?; BACKUP DATABASE " + Quote(database) +
+           " TO DISK = @target WITH INIT";
   }
 };
 

@@ -1,0 +1,109 @@
+// tx-store: backups and moves of the pharmacy's store, for the pharmacy's staff.
+//
+//   tx-store backup  [--to <folder>]
+//   tx-store list    [--from <folder>]
+//   tx-store restore <name> [--from <folder>] [--yes]
+//   tx-store move-to-server [--driver <ODBC driver>] [--server <host[,port]>] [--database <name>]
+//                           [--user <name>]
+//
+// The pharmacy is the one the suite's settings file C:\Tarnexa\TX6SYS.INI names, through the
+// drive map (TARNEXA_DRIVE_C), as the drug price update finds it.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "staff/pharmacy_settings.h"
+#include "staff/store_commands.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: tx-store backup  [--to <folder>]\n"
+    "       tx-store list    [--from <folder>]\n"
+    "       tx-store restore <name> [--from <folder>] [--yes]\n"
+    "       tx-store move-to-server [--driver <ODBC driver>] [--server <host[,port]>]\n"
+    "                               [--database <name>] [--user <name>]\n"
+    "  backup     backs up the pharmacy (embedded files, or the server's database) into the\n"
+    "             settings' backup folder, named from the date and time; safe while in use\n"
+    "  list       lists the complete backups\n"
+    "  restore    puts an embedded backup back, after backing up the current data; refused while\n"
+    "             the pharmacy programs or the drug price update run\n"
+    "  move-to-server  copies the embedded pharmacy onto a server and compares every table;\n"
+    "             the password comes from TX_STORE_PASSWORD or is asked, never an option\n"
+    "  Ctrl-C stops a running operation without leaving a half-made copy.\n";
+
+struct Arguments {
+  std::string command;
+  std::vector<std::string> names;
+  std::map<std::string, std::string> options;
+  bool yes = false;
+};
+
+bool Parse(int argc, char** argv, Arguments* args, std::string* error) {
+  static const std::map<std::string, std::vector<std::string>> kOptions = {
+      {"backup", {"--to"}},
+      {"list", {"--from"}},
+      {"restore", {"--from"}},
+      {"move-to-server", {"--driver", "--server", "--database", "--user"}}};
+  if (argc < 2 || kOptions.count(argv[1]) == 0) {
+    *error = "expected a command";
+    return false;
+  }
+  args->command = argv[1];
+  const std::vector<std::string>& allowed = kOptions.at(args->command);
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--yes" && args->command == "restore") {
+      args->yes = true;
+    } else if (word.rfind("--", 0) == 0) {
+      bool known = false;
+      for (const std::string& option : allowed) known = known || option == word;
+      if (!known || i + 1 >= argc) {
+        *error = known ? "a value is missing after " + word : "unknown option " + word;
+        return false;
+      }
+      args->options[word] = argv[++i];
+    } else {
+      args->names.push_back(word);
+    }
+  }
+  const size_t names = args->command == "restore" ? 1 : 0;
+  if (args->names.size() != names) {
+    *error =
+        names ? "name one backup to restore (see tx-store list)" : "unexpected " + args->names[0];
+    return false;
+  }
+  return true;
+}
+
+std::string Option(const Arguments& args, const std::string& name) {
+  const auto found = args.options.find(name);
+  return found == args.options.end() ? "" : found->second;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  std::string error;
+  if (!Parse(argc, argv, &args, &error)) {
+    std::fprintf(stderr, "tx-store: %s\n%s", error.c_str(), kUsage);
+    return 64;
+  }
+  staff::Pharmacy pharmacy;
+  if (!staff::LoadPharmacy(&pharmacy, &error)) {
+    std::fprintf(stderr, "tx-store: %s\n", error.c_str());
+    return staff::kExitFailed;
+  }
+  staff::BackupOptions backup{Option(args, args.command == "backup" ? "--to" : "--from")};
+  if (args.command == "backup") return staff::BackupCommand(pharmacy, backup);
+  if (args.command == "list") return staff::ListCommand(pharmacy, backup);
+  if (args.command == "restore") {
+    return staff::RestoreCommand(pharmacy, backup, args.names[0], args.yes);
+  }
+  staff::ServerOptions server{Option(args, "--driver"), Option(args, "--server"),
+                              Option(args, "--database"), Option(args, "--user")};
+  return staff::MoveToServerCommand(pharmacy, server);
+}
