@@ -45,7 +45,7 @@ db::Status ReadProductStates(db::Database& db, const std::string& products, Prod
   const db::Dialect& d = db.dialect();
   std::string columns;
   for (const char* c : {"상품코드", "상품명", "연합회코드", "표준코드", "기준일자1", "기준일자2",
-                        "급여구분", "약가1", "사용구분", "이월재고"}) {
+                        "급여구분", "약가1", "사용구분"}) {
     columns += (columns.empty() ? "" : ", ") + d.Quote(c);
   }
   std::unique_ptr<db::Recordset> rs;
@@ -61,7 +61,6 @@ db::Status ReadProductStates(db::Database& db, const std::string& products, Prod
     p.benefit = rs->field(6).AsText();
     p.price = MoneyOf(rs->field(7));
     p.in_use = rs->field(8).AsInt(0) != 0;
-    p.stock = rs->field(9).AsDouble(0);
     s = rs->MoveNext();
   }
   return s;

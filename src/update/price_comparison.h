@@ -14,11 +14,11 @@ struct ProductState {
   std::string name, agency_code, standard_code, start, end, benefit;
   ui::Money price = 0;  // 약가1
   bool in_use = false;  // 사용구분 ≠ 0
-  double stock = 0;
+  double stock = 0;     // stock on hand (set by the caller: records::StockOnHand)
 };
 using ProductStates = std::unordered_map<std::string, ProductState>;  // by 상품코드
 
-// Reads every product of `products` (quoted, qualified) with its stock on hand.
+// Reads every product of `products` (quoted, qualified), without its stock.
 db::Status ReadProductStates(db::Database& db, const std::string& products, ProductStates* out);
 
 // The insurance codes that have a price period containing `notice_date` (YYYYMMDD) in `master`.

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "records/cls상품.h"
 #include "records/route_code.h"
+#include "records/stock_on_hand.h"
 #include "report/price_change_files.h"
 #include "report/program_end.h"
 #include "update/lock_wait.h"
@@ -579,6 +581,9 @@ void ProductSync::ReportChanges() {
   std::unordered_set<std::string> current_codes;
   db::Status s = ReadProductStates(Db(), Table("상품"), &after);
   if (s.ok()) s = ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, &current_codes);
+  std::unordered_map<std::string, double> stock;
+  if (s.ok()) s = records::StockOnHand(run_.store, &stock);
+  for (auto& [code, product] : after) product.stock = stock[code];
   std::string error = s.ok() ? "" : s.description();
   if (s.ok()) {
     summary_.changes = ComparePrices(before_, after, current_codes, notice_);

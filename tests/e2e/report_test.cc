@@ -20,14 +20,24 @@ struct Stocked {
   double stock = 0;
 };
 
-std::map<std::string, Stocked> PricesAndStock(db::Database& products) {
+// Each product's price and stock on hand: the 현재고 of its latest stock change, else the stock
+// carried over.
+std::map<std::string, Stocked> PricesAndStock(ProgramTree& program) {
   std::map<std::string, Stocked> out;
-  for (const std::string& row :
-       Rows(products, "SELECT \"상품코드\", \"약가1\", \"이월재고\" FROM \"상품\"")) {
+  for (const std::string& row : Rows(
+           *program.OpenProducts(), "SELECT \"상품코드\", \"약가1\", \"이월재고\" FROM \"상품\"")) {
     char code[32];
     Stocked s;
     if (std::sscanf(row.c_str(), "%31[^\t]\t%lf\t%lf", code, &s.price, &s.stock) == 3)
       out[code] = s;
+  }
+  for (const std::string& row : Rows(*program.OpenMain(),
+                                     "SELECT \"상품코드\", \"현재고\" FROM \"재고변경이력\" AS h "
+                                     "WHERE \"날짜\" = (SELECT MAX(\"날짜\") FROM \"재고변경이력\" "
+                                     "WHERE \"상품코드\" = h.\"상품코드\")")) {
+    char code[32];
+    double stock = 0;
+    if (std::sscanf(row.c_str(), "%31[^\t]\t%lf", code, &stock) == 2) out[code].stock = stock;
   }
   return out;
 }
@@ -68,11 +78,11 @@ std::string ReadWorkbook(const std::string& path) {
 // what the products before and after the run give.
 TEST(ChangeReportTest, WorkbookMatchesTheProductsBeforeAndAfter) {
   ProgramTree program(nullptr, {"--demo"});
-  const std::map<std::string, Stocked> before = PricesAndStock(*program.OpenProducts());
+  const std::map<std::string, Stocked> before = PricesAndStock(program);
   program.DeliverFixture("price-demo.MDB");
   const RunResult run = program.RunUpdate(/*full=*/false);
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  const std::map<std::string, Stocked> after = PricesAndStock(*program.OpenProducts());
+  const std::map<std::string, Stocked> after = PricesAndStock(program);
 
   int raised = 0, cut = 0, added = 0;
   double cut_sum = 0;
@@ -88,6 +98,7 @@ TEST(ChangeReportTest, WorkbookMatchesTheProductsBeforeAndAfter) {
     }
   }
   ASSERT_GT(cut, 0) << "the demo list cuts no price: the test shows nothing";
+  ASSERT_GT(cut_sum, 0) << "no cut product has stock: the differences are not tested";
 
   std::smatch path;
   ASSERT_TRUE(std::regex_search(run.out, path, std::regex("변동 보고서: (.*\\.xlsx)\n")))
