@@ -15,6 +15,7 @@
 #include "report/program_end.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/percentage_box.h"
+#include "ui/qt/price_change_window.h"
 #include "ui/qt/qt_ui.h"
 #include "ui/qt/update_window.h"
 #include "ui/qt/wait_window.h"
@@ -259,6 +260,54 @@ TEST_F(QtViews, CommandLineAnswersQuestionsWithoutShowingThem) {
   options.answers = ui::RunOptions::Answers::kYes;
   EXPECT_EQ(QtUi(options).MessageBox("계속할까요?", Buttons::kYesNo, Icon::kQuestion, ""),
             Answer::kYes);
+}
+
+// The result window after a run: the filters narrow the table, and the window is saved with its
+// Korean text.
+TEST_F(QtViews, PriceChangeWindowFiltersTheTable) {
+  using Kind = PriceChange::Kind;
+  PriceChanges changes;
+  changes.notice_date = "20261201";
+  changes.raised = 1;
+  changes.cut = 2;
+  changes.added = 1;
+  changes.unchanged = 812;
+  changes.cut_in_use = 1;
+  changes.cut_difference = 3 * 150 * 10000 + 12 * 40 * 10000;
+  auto row = [](Kind kind, const char* code, const char* name, int old_price, int new_price,
+                bool in_use, double stock) {
+    PriceChange r;
+    r.kind = kind;
+    r.product_code = code;
+    r.name = name;
+    r.agency_code = "6419000" + std::string(code).substr(8);
+    r.old_price = old_price * 10000LL;
+    r.new_price = new_price * 10000LL;
+    r.effective = "20261201";
+    r.old_benefit = r.new_benefit = "1";
+    r.in_use = in_use;
+    r.stock = stock;
+    if (kind == Kind::kCut)
+      r.difference = static_cast<Money>((old_price - new_price) * stock) * 10000;
+    return r;
+  };
+  changes.rows = {row(Kind::kRaised, "0000000011", "아목시실린캡슐500mg", 120, 130, true, 5),
+                  row(Kind::kCut, "0000000012", "타이레놀정500mg", 200, 50, true, 3),
+                  row(Kind::kCut, "0000000013", "세티리진정10mg", 90, 50, false, 12),
+                  row(Kind::kAdded, "0000000014", "로수바스타틴정5mg", 0, 610, false, 0)};
+  PriceChangeWindow window(changes);
+  window.show();
+  EXPECT_EQ(window.visible_rows(), 4);
+  window.cut_filter()->setChecked(true);
+  EXPECT_EQ(window.visible_rows(), 2);
+  window.in_use_filter()->setChecked(true);
+  EXPECT_EQ(window.visible_rows(), 1);
+  window.in_use_filter()->setChecked(false);
+  window.cut_filter()->setChecked(false);
+  window.stock_filter()->setChecked(true);
+  EXPECT_EQ(window.visible_rows(), 3);
+  window.stock_filter()->setChecked(false);
+  Save(window, "price_change_window");
 }
 
 TEST_F(QtViews, Screenshots) {

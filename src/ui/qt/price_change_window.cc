@@ -134,6 +134,8 @@ void PriceChangeWindow::Fill() {
     ++at;
   }
   table_->setSortingEnabled(true);
+  // The largest differences first: the claims on the wholesalers the pharmacist looks for.
+  table_->sortItems(static_cast<int>(std::size(kHeaders)) - 1, Qt::DescendingOrder);
   table_->resizeColumnsToContents();
 }
 
