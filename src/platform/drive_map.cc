@@ -121,6 +121,12 @@ std::string DriveMap::ToHost(const std::string& windows_path) const {
   return path;
 }
 
+std::string DriveMap::HostPathOf(const std::string& path) const {
+  const bool has_drive = path.size() >= 2 && path[1] == ':' &&
+                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return has_drive ? ToHost(path) : path;
+}
+
 std::string DriveMap::ToWindows(const std::string& host_path) const {
   std::string absolute = host_path;
   if (absolute.empty() || absolute[0] != '/') {

@@ -24,6 +24,10 @@ class DriveMap {
   // Z: is "/" unless mapped elsewhere, also in a map built by hand.
   std::string ToHost(const std::string& windows_path) const;
 
+  // A path as the user may give it: a Windows path ("C:\...") through ToHost(), any other path (a
+  // host path) as it stands.
+  std::string HostPathOf(const std::string& path) const;
+
   // Windows form of an absolute host path: the mapped drive whose root is the longest prefix of the
   // path, else "Z:" + the path with "/" turned into "\". Never ends with "\" except for a root.
   std::string ToWindows(const std::string& host_path) const;

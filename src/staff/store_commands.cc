@@ -94,18 +94,6 @@ std::string ReadPassword() {
   return password;
 }
 
-database::ServerConnectionValues ServerValues(Pharmacy& pharmacy, const ServerOptions& options) {
-  database::ServerConnectionValues values = database::ServerValuesFromSettings(pharmacy.settings);
-  if (!options.driver.empty()) values.driver = options.driver;
-  if (!options.server.empty()) values.server_name = options.server;
-  if (!options.database.empty()) values.database = options.database;
-  if (!options.user.empty()) values.user = options.user;
-  if (std::getenv("TX_STORE_PASSWORD") != nullptr || values.password.empty()) {
-    values.password = ReadPassword();
-  }
-  return values;
-}
-
 void PrintSettingsToChange(const database::ServerConnectionValues& values) {
   std::printf(
       "\nThe pharmacy's data is on the server now. To use it, change the suite's settings file "
@@ -122,6 +110,18 @@ void PrintSettingsToChange(const database::ServerConnectionValues& values) {
 }
 
 }  // namespace
+
+database::ServerConnectionValues ServerValuesFor(Pharmacy& pharmacy, const ServerOptions& options) {
+  database::ServerConnectionValues values = database::ServerValuesFromSettings(pharmacy.settings);
+  if (!options.driver.empty()) values.driver = options.driver;
+  if (!options.server.empty()) values.server_name = options.server;
+  if (!options.database.empty()) values.database = options.database;
+  if (!options.user.empty()) values.user = options.user;
+  if (std::getenv("TX_STORE_PASSWORD") != nullptr || values.password.empty()) {
+    values.password = ReadPassword();
+  }
+  return values;
+}
 
 int BackupCommand(Pharmacy& pharmacy, const BackupOptions& options) {
   toolkit::BackupRequest request{BackupFolder(pharmacy, options), pharmacy.paths.backup_folder,
@@ -195,7 +195,7 @@ int RestoreCommand(Pharmacy& pharmacy, const BackupOptions& options, const std::
 
 int MoveToServerCommand(Pharmacy& pharmacy, const ServerOptions& options) {
   if (!pharmacy.embedded()) return Refused("the pharmacy uses a server already (디비구분)");
-  const database::ServerConnectionValues values = ServerValues(pharmacy, options);
+  const database::ServerConnectionValues values = ServerValuesFor(pharmacy, options);
   if (values.server_name.empty() || values.database.empty()) {
     return Refused("name the server and the database (--server, --database)");
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "database/server_connection.h"
 #include "staff/pharmacy_settings.h"
 
 namespace staff {
@@ -23,6 +24,10 @@ struct BackupOptions {
 struct ServerOptions {
   std::string driver, server, database, user;
 };
+
+// The server's connection values: the settings' [ODBC] section with `options` over it; the
+// password from TX_STORE_PASSWORD, else the settings' PSW, else asked on the terminal.
+database::ServerConnectionValues ServerValuesFor(Pharmacy& pharmacy, const ServerOptions& options);
 
 int BackupCommand(Pharmacy& pharmacy, const BackupOptions& options);
 int ListCommand(Pharmacy& pharmacy, const BackupOptions& options);

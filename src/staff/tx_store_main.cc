@@ -5,6 +5,8 @@
 //   tx-store restore <name> [--from <folder>] [--yes]
 //   tx-store move-to-server [--driver <ODBC driver>] [--server <host[,port]>] [--database <name>]
 //                           [--user <name>]
+//   tx-store tables [<source>] [--table <name>]
+//   tx-store export <table>... [--from <source>] --to <folder>
 //
 // The pharmacy is the one the suite's settings file C:\Tarnexa\TX6SYS.INI names, through the
 // drive map (TARNEXA_DRIVE_C), as the drug price update finds it.
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "staff/pharmacy_settings.h"
+#include "staff/schema_commands.h"
 #include "staff/store_commands.h"
 
 namespace {
@@ -25,6 +28,8 @@ constexpr char kUsage[] =
     "       tx-store restore <name> [--from <folder>] [--yes]\n"
     "       tx-store move-to-server [--driver <ODBC driver>] [--server <host[,port]>]\n"
     "                               [--database <name>] [--user <name>]\n"
+    "       tx-store tables [<source>] [--table <name>]\n"
+    "       tx-store export <table>... [--from <source>] --to <folder>\n"
     "  backup     backs up the pharmacy (embedded files, or the server's database) into the\n"
     "             settings' backup folder, named from the date and time; safe while in use\n"
     "  list       lists the complete backups\n"
@@ -32,6 +37,10 @@ constexpr char kUsage[] =
     "             the pharmacy programs or the drug price update run\n"
     "  move-to-server  copies the embedded pharmacy onto a server and compares every table;\n"
     "             the password comes from TX_STORE_PASSWORD or is asked, never an option\n"
+    "  tables     lists the tables of a source, or the columns of one table; a source is an\n"
+    "             embedded store or Access file (.mdb, .accdb), an Excel workbook (.xls) or a\n"
+    "             folder of dBASE files; without one, the pharmacy's files or its server\n"
+    "  export     writes tables into dBASE III files (<folder>\\<table>.dbf, text in CP949)\n"
     "  Ctrl-C stops a running operation without leaving a half-made copy.\n";
 
 struct Arguments {
@@ -46,7 +55,9 @@ bool Parse(int argc, char** argv, Arguments* args, std::string* error) {
       {"backup", {"--to"}},
       {"list", {"--from"}},
       {"restore", {"--from"}},
-      {"move-to-server", {"--driver", "--server", "--database", "--user"}}};
+      {"move-to-server", {"--driver", "--server", "--database", "--user"}},
+      {"tables", {"--table", "--driver", "--server", "--database", "--user"}},
+      {"export", {"--from", "--to", "--driver", "--server", "--database", "--user"}}};
   if (argc < 2 || kOptions.count(argv[1]) == 0) {
     *error = "expected a command";
     return false;
@@ -69,7 +80,13 @@ bool Parse(int argc, char** argv, Arguments* args, std::string* error) {
       args->names.push_back(word);
     }
   }
+  if (args->command == "export") {
+    if (!args->names.empty() && args->options.count("--to")) return true;
+    *error = "name the tables to export and the folder (--to)";
+    return false;
+  }
   const size_t names = args->command == "restore" ? 1 : 0;
+  if (args->command == "tables" && args->names.size() <= 1) return true;
   if (args->names.size() != names) {
     *error =
         names ? "name one backup to restore (see tx-store list)" : "unexpected " + args->names[0];
@@ -105,5 +122,13 @@ int main(int argc, char** argv) {
   }
   staff::ServerOptions server{Option(args, "--driver"), Option(args, "--server"),
                               Option(args, "--database"), Option(args, "--user")};
+  if (args.command == "tables") {
+    return staff::TablesCommand(pharmacy, server, args.names.empty() ? "" : args.names[0],
+                                Option(args, "--table"));
+  }
+  if (args.command == "export") {
+    return staff::ExportCommand(pharmacy, server, Option(args, "--from"), args.names,
+                                Option(args, "--to"));
+  }
   return staff::MoveToServerCommand(pharmacy, server);
 }

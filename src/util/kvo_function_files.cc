@@ -94,10 +94,8 @@ bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != s
 Kvo_Function::Kvo_Function(Context context) : context_(std::move(context)) {}
 
 std::string Kvo_Function::HostPath(const std::string& path) const {
-  const bool has_drive = path.size() >= 2 && path[1] == ':' &&
-                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (!has_drive) return path;
-  return context_.drives != nullptr ? context_.drives->ToHost(path) : "";
+  if (context_.drives != nullptr) return context_.drives->HostPathOf(path);
+  return platform::DriveMap().HostPathOf(path);
 }
 
 bool Kvo_Function::FileExist(const std::string& file_name) const {

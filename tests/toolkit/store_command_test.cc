@@ -3,7 +3,9 @@
 // products in server mode as in the embedded store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "e2e/program_run.h"
@@ -72,6 +74,36 @@ TEST(StoreCommandTest, BackupListAndRestoreTheEmbeddedStore) {
   // The data replaced was backed up first: two backups are listed now.
   const RunResult listed = Store(program, {"list"});
   EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2) << listed.out;
+}
+
+// The pharmacy's tables and a table's columns, and a table exported to dBASE that shapelib's own
+// dbfdump reads back row for row.
+TEST(StoreCommandTest, ListsTablesAndExportsToDbase) {
+  ProgramTree program(nullptr, {"--demo"});
+  const RunResult tables = Store(program, {"tables"});
+  ASSERT_EQ(tables.exit_status, 0) << tables.err;
+  for (const char* table : {"datMain.mdb\n", "  사용약품\n", "datRefer.mdb\n", "  상품\n"})
+    EXPECT_NE(tables.out.find(table), std::string::npos) << table << tables.out;
+  const RunResult columns = Store(program, {"tables", "--table", "갱신정보"});
+  ASSERT_EQ(columns.exit_status, 0) << columns.err;
+  EXPECT_NE(columns.out.find("  날짜\tTEXT"), std::string::npos) << columns.out;
+  EXPECT_EQ(Store(program, {"tables", "--table", "없는표"}).exit_status, 2);
+
+  const std::string folder = program.tree().root() + "/export";
+  std::filesystem::create_directories(folder);
+  const RunResult exported = Store(program, {"export", "상품", "--to", folder});
+  ASSERT_EQ(exported.exit_status, 0) << exported.err;
+  const RunResult dump = e2e::RunTool("/usr/bin/dbfdump", {"dbfdump", "-m", folder + "/상품.dbf"});
+  ASSERT_EQ(dump.exit_status, 0) << dump.err;
+  size_t records = 0;
+  for (size_t at = dump.out.find("Record: "); at != std::string::npos;
+       at = dump.out.find("Record: ", at + 1)) {
+    ++records;
+  }
+  EXPECT_EQ(std::to_string(records),
+            e2e::Rows(*program.OpenProducts(), "SELECT COUNT(*) FROM \"상품\"").at(0));
+  // A second export does not replace the file.
+  EXPECT_NE(Store(program, {"export", "상품", "--to", folder}).exit_status, 0);
 }
 
 TEST(StoreCommandTest, MovedDemoPharmacyUpdatesOnTheServerAsEmbedded) {
