@@ -31,6 +31,14 @@ void SetColumn(ColumnValues& row, std::string_view column, Value value) {
   }
 }
 
+const Value& ValueOf(const ColumnValues& row, std::string_view column) {
+  static const Value kNull;
+  for (const ColumnValue& c : row) {
+    if (c.column == column) return c.value;
+  }
+  return kNull;
+}
+
 void DropColumn(ColumnValues& row, std::string_view column) {
   auto at = Find(row, column);
   if (at != row.end()) row.erase(at);

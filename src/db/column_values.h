@@ -20,6 +20,8 @@ using ColumnValues = std::vector<ColumnValue>;
 
 // Replaces the value of `column`, or appends the column when the row lacks it.
 void SetColumn(ColumnValues& row, std::string_view column, Value value);
+// The value of `column`, or NULL when the row lacks it.
+const Value& ValueOf(const ColumnValues& row, std::string_view column);
 // Removes `column` from the row, if present.
 void DropColumn(ColumnValues& row, std::string_view column);
 std::vector<std::string> ColumnsOf(const ColumnValues& row);

@@ -43,22 +43,25 @@ db::Value AsNumber(const db::Value& v) {
 // One delivered row as the merge writes it: text columns empty when NULL, the prices and the claim
 // size 0 when NULL, and the whole numbers (dates, 차액제외) NULL when empty (they cannot be written
 // as empty text).
-void AppendInsertValues(const db::Recordset& rs, bool full_update, std::vector<db::Value>* values) {
+db::ColumnValues MasterRow(const db::Recordset& rs, bool full_update) {
+  db::ColumnValues row;
+  row.reserve(records::PriceMasterColumns().size() + 1);
   for (const db::ColumnDef& column : records::PriceMasterColumns()) {
     const std::string name = column.name;
     const db::Value& v = rs.field(name);
     if (IsWholeNumber(column.type)) {
-      values->push_back(AsNumber(v));
+      row.push_back({column.name, AsNumber(v)});
     } else if (IsFraction(column.type)) {
       db::Value number = AsNumber(v);
       if (number.is_null()) number = db::Value(0);
-      values->push_back(std::move(number));
+      row.push_back({column.name, std::move(number)});
     } else if (name == "업소명" && !full_update) {
-      values->push_back(CleanText(v.AsText()));
+      row.push_back({column.name, CleanText(v.AsText())});
     } else {
-      values->push_back(v.AsText());
+      row.push_back({column.name, v.AsText()});
     }
   }
+  return row;
 }
 
 // Merges the chosen delivered rows as one set, with the result of merging them one by one in
@@ -145,8 +148,6 @@ db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
   std::vector<std::string> keys = db::NamesOf(records::PriceMasterColumns());
   keys.push_back("순번");
   db::BulkLoader loader(server_, work_, keys);
-  std::vector<db::Value> values;
-  values.reserve(keys.size());
   int shown = -1;
   int64_t position = 0;
   db::Status s;
@@ -159,11 +160,10 @@ db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
       shown = percent;
       run_.progress.Progress(percent);
     }
-    values.clear();
-    AppendInsertValues(rs, run_.full_update, &values);
-    values.emplace_back(position);
+    db::ColumnValues row = MasterRow(rs, run_.full_update);
+    row.push_back({"순번", position});
     ++position;
-    if (!(s = loader.Add(values)).ok()) return s;
+    if (!(s = loader.Add(row)).ok()) return s;
     run_.progress.DoEvents();
     if (!(s = rs.MoveNext()).ok()) return s;
   }
@@ -199,25 +199,23 @@ db::Status Merge::Apply() {
 
 db::Status Merge::RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows) {
   const db::Dialect& d = server_.dialect();
-  std::unique_ptr<db::Statement> erase, insert;
+  std::unique_ptr<db::Statement> erase;
+  std::unique_ptr<db::RowStatement> insert;
   db::Status s = server_.Prepare("Delete From " + master_ + " Where " + d.Quote("표준코드") +
                                      " = ? And " + d.Quote("적용시작일") + " >= ?",
                                  &erase);
-  std::string marks = "?";
-  for (size_t i = 1; i < records::PriceMasterColumns().size(); ++i) marks += ", ?";
   if (s.ok()) {
-    s = server_.Prepare("INSERT INTO " + master_ + " (" + columns_ + ") VALUES (" + marks + ")",
-                        &insert);
+    s = db::RowStatement::PrepareInsert(server_, master_,
+                                        db::NamesOf(records::PriceMasterColumns()), &insert);
   }
   for (int64_t position = 0; s.ok() && !rs.eof(); ++position) {
     run_.progress.SetMessage("약가 갱신 준비 작업 중입니다.     ---       " +
                                  std::to_string(count) + "/" + std::to_string(position),
                              /*throttled=*/true);
-    std::vector<db::Value> values;
-    AppendInsertValues(rs, run_.full_update, &values);
+    const db::ColumnValues row = MasterRow(rs, run_.full_update);
     if (!(s = server_.Begin()).ok()) break;
-    s = erase->Execute({values[20], values[1]});
-    if (s.ok()) s = insert->Execute(values);
+    s = erase->Execute({db::ValueOf(row, "표준코드"), db::ValueOf(row, "적용시작일")});
+    if (s.ok()) s = insert->Execute(row);
     if (!s.ok()) {
       server_.Rollback();
       break;
