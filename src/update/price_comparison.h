@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,5 +33,13 @@ db::Status ReadCurrentCodes(db::Database& db, const std::string& master,
 ui::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
                                const std::unordered_set<std::string>& current_codes,
                                const std::string& notice_date);
+
+// The same counts, reading the products after the run from `products` row by row instead of
+// from a second map of every product. `products_read` is the number of products read.
+db::Status CompareWithStored(db::Database& db, const std::string& products,
+                             const ProductStates& before,
+                             const std::unordered_set<std::string>& current_codes,
+                             const std::string& notice_date, ui::PriceChanges* changes,
+                             int64_t* products_read);
 
 }  // namespace update
