@@ -99,14 +99,15 @@ run_program() {
 }
 
 readonly columns='"코드","적용시작일","적용종료일","약품명","규격단위","업소명","상한가","저가가산금","급여구분","약품구분","분류번호","주성분코드","기타1","기타2","DUR여부","제한연령","연령구분","저가약대체","임의조제","고시적용일","표준코드","차액제외","정리명","청구규격"'
-readonly delivered_columns=${columns/'"표준코드"'/"NULLIF(\"표준코드\", '')"}
+# mdb-export writes a NULL as an empty field: the standard code gets its NULL back.
+readonly mdb_columns=${columns/'"표준코드"'/"NULLIF(\"표준코드\", '')"}
 readonly update_columns='"상품명","제조회사","취급단위","성분코드","연합회코드","기준일자1","기준일자2","약가1","약가2","약품구분","코드구분","급여구분","바코드2","바코드구분","DUR여부","제한연령","연령구분","저가약대체","임의조제","표준코드","차액제외","정리명","청구규격"'
 readonly update_values='l."약품명",l."업소명",l."규격단위",l."주성분코드",l."코드",l."적용시작일",l."적용종료일",l."상한가",l."저가가산금",l."약품구분",3,l."급여구분",0,0,l."DUR여부",l."제한연령",l."연령구분",l."저가약대체",l."임의조제",l."표준코드",l."차액제외",l."정리명",l."청구규격"'
 
 readonly insert_values=${update_values//l./f.}
 
 pipeline_sql() {
-  local csv=$1 notice=$2
+  local csv=$1 notice=$2 delivered_columns=$3
   cat <<SQL
 ATTACH '$work/pipeline/Data/datMain.mdb' AS main_db;
 CREATE TEMP TABLE delivered ($columns);
@@ -144,20 +145,23 @@ run_pipeline() {
   rm -rf "$root" && mkdir -p "$root"
   cp -r "$pristine" "$root/Data"
   sync
-  local started ended csv="$root/delivered.csv"
+  local started ended csv="$root/delivered.csv" kind=mdb
+  [ "$(head -c 15 "$list" | tr -d '\0')" = "SQLite format 3" ] && kind=sqlite
   started=$(now)
-  if [ "$(head -c 15 "$list")" = "SQLite format 3" ]; then
+  if [ "$kind" = sqlite ]; then
     sqlite3 -csv "$list" "SELECT $columns FROM \"DBF심평원약\"" > "$csv"
   else
     MDB_JET3_CHARSET=CP949 mdb-export -H "$list" "DBF심평원약" > "$csv"
   fi
   local notice
-  if [ "$(head -c 15 "$list")" = "SQLite format 3" ]; then
+  if [ "$kind" = sqlite ]; then
     notice=$(sqlite3 "$list" 'SELECT max("고시적용일") FROM "고시적용일"')
   else
     notice=$(MDB_JET3_CHARSET=CP949 mdb-export -H "$list" "고시적용일" | tr -d '"' | sort | tail -n 1)
   fi
-  pipeline_sql "$csv" "${notice:-20261201}" | sqlite3 -bail "$root/Data/datRefer.mdb"
+  local selected=$columns
+  [ "$kind" = mdb ] && selected=$mdb_columns
+  pipeline_sql "$csv" "${notice:-20261201}" "$selected" | sqlite3 -bail "$root/Data/datRefer.mdb"
   ended=$(now)
   awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f\n", b - a }'
 }
