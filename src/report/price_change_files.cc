@@ -70,8 +70,15 @@ class Sheet {
   lxw_row_t rows_ = 0;
 };
 
-bool WriteWorkbook(const std::string& path, const ui::PriceChanges& changes) {
-  lxw_workbook* book = workbook_new(path.c_str());
+// Rows go to disk as they are written (constant memory): a run of 200,000 delivered rows reports
+// some 80,000 changes, which the library's in-memory mode held at about 200 MB.
+bool WriteWorkbook(const std::string& path, const std::string& folder,
+                   const ui::PriceChanges& changes) {
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  std::string tmpdir = folder;
+  options.tmpdir = tmpdir.data();
+  lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
   if (book == nullptr) return false;
   lxw_format* header = workbook_add_format(book);
   format_set_bold(header);
@@ -138,7 +145,7 @@ bool WritePriceChangeFiles(const std::string& host_folder, const std::string& st
   }
   const std::string base = host_folder + "/약가변동_" + changes->notice_date + "_" + stamp;
   const std::string workbook = base + ".xlsx", csv = base + ".csv";
-  if (!WriteWorkbook(workbook, *changes) || !WriteCsv(csv, *changes)) {
+  if (!WriteWorkbook(workbook, host_folder, *changes) || !WriteCsv(csv, *changes)) {
     fs::remove(workbook, ec);
     fs::remove(csv, ec);
     *error = base + ".xlsx / .csv: 변동 보고서를 기록할 수 없습니다.";

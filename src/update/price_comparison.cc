@@ -39,28 +39,40 @@ ui::PriceChange RowOf(ui::PriceChange::Kind kind, const std::string& code,
   return row;
 }
 
-}  // namespace
-
-db::Status ReadProductStates(db::Database& db, const std::string& products, ProductStates* out) {
+db::Status QueryProductStates(db::Database& db, const std::string& products,
+                              std::unique_ptr<db::Recordset>* rs) {
   const db::Dialect& d = db.dialect();
   std::string columns;
   for (const char* c : {"상품코드", "상품명", "연합회코드", "표준코드", "기준일자1", "기준일자2",
                         "급여구분", "약가1", "사용구분"}) {
     columns += (columns.empty() ? "" : ", ") + d.Quote(c);
   }
+  return db.Query("SELECT " + columns + " FROM " + products, {}, rs);
+}
+
+void ReadProductState(const db::Recordset& rs, std::string* code, ProductState* p) {
+  *code = rs.field(0).AsText();
+  p->name = rs.field(1).AsText();
+  p->agency_code = rs.field(2).AsText();
+  p->standard_code = rs.field(3).AsText();
+  p->start = rs.field(4).AsText();
+  p->end = rs.field(5).AsText();
+  p->benefit = rs.field(6).AsText();
+  p->price = MoneyOf(rs.field(7));
+  p->in_use = rs.field(8).AsInt(0) != 0;
+}
+
+}  // namespace
+
+db::Status ReadProductStates(db::Database& db, const std::string& products, ProductStates* out) {
   std::unique_ptr<db::Recordset> rs;
-  db::Status s = db.Query("SELECT " + columns + " FROM " + products, {}, &rs);
+  db::Status s = QueryProductStates(db, products, &rs);
   out->clear();
+  std::string code;
+  ProductState state;
   while (s.ok() && !rs->eof()) {
-    ProductState& p = (*out)[rs->field(0).AsText()];
-    p.name = rs->field(1).AsText();
-    p.agency_code = rs->field(2).AsText();
-    p.standard_code = rs->field(3).AsText();
-    p.start = rs->field(4).AsText();
-    p.end = rs->field(5).AsText();
-    p.benefit = rs->field(6).AsText();
-    p.price = MoneyOf(rs->field(7));
-    p.in_use = rs->field(8).AsInt(0) != 0;
+    ReadProductState(*rs, &code, &state);
+    (*out)[code] = std::move(state);
     s = rs->MoveNext();
   }
   return s;
@@ -83,47 +95,89 @@ db::Status ReadCurrentCodes(db::Database& db, const std::string& master,
   return s;
 }
 
+namespace {
+
+// Counts one product as it stands after the run against `was` (null: added by the run).
+void CountProduct(const std::string& code, const ProductState* was, const ProductState& now,
+                  const std::unordered_set<std::string>& current_codes,
+                  const std::string& notice_date, ui::PriceChanges* changes) {
+  using Kind = ui::PriceChange::Kind;
+  if (was == nullptr) {
+    ++changes->added;
+    changes->rows.push_back(RowOf(Kind::kAdded, code, nullptr, now));
+    return;
+  }
+  const bool benefit_changed = was->benefit != now.benefit;
+  const bool other_changed = benefit_changed || was->name != now.name || was->start != now.start ||
+                             was->end != now.end || was->agency_code != now.agency_code;
+  const bool dropped = now.price == was->price && Current(*was, notice_date) &&
+                       current_codes.count(now.agency_code) == 0;
+  if (dropped) {
+    ++changes->dropped;
+    changes->rows.push_back(RowOf(Kind::kDropped, code, was, now));
+  }
+  if (now.price != was->price) {
+    const Kind kind = now.price > was->price ? Kind::kRaised : Kind::kCut;
+    ++(kind == Kind::kRaised ? changes->raised : changes->cut);
+    if (now.in_use) ++(kind == Kind::kRaised ? changes->raised_in_use : changes->cut_in_use);
+    changes->rows.push_back(RowOf(kind, code, was, now));
+    changes->cut_difference += changes->rows.back().difference;
+  } else if (other_changed) {
+    ++changes->other;
+    if (now.in_use) ++changes->other_in_use;
+    if (benefit_changed && !dropped) changes->rows.push_back(RowOf(Kind::kOther, code, was, now));
+  } else {
+    ++changes->unchanged;
+  }
+}
+
+void SortRows(ui::PriceChanges* changes) {
+  std::sort(changes->rows.begin(), changes->rows.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.kind, a.product_code) < std::tie(b.kind, b.product_code);
+  });
+}
+
+}  // namespace
+
 ui::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
                                const std::unordered_set<std::string>& current_codes,
                                const std::string& notice_date) {
-  using Kind = ui::PriceChange::Kind;
   ui::PriceChanges changes;
   changes.notice_date = notice_date;
   for (const auto& [code, now] : after) {
     auto found = before.find(code);
-    if (found == before.end()) {
-      ++changes.added;
-      changes.rows.push_back(RowOf(Kind::kAdded, code, nullptr, now));
-      continue;
-    }
-    const ProductState& was = found->second;
-    const bool benefit_changed = was.benefit != now.benefit;
-    const bool other_changed = benefit_changed || was.name != now.name || was.start != now.start ||
-                               was.end != now.end || was.agency_code != now.agency_code;
-    const bool dropped = now.price == was.price && Current(was, notice_date) &&
-                         current_codes.count(now.agency_code) == 0;
-    if (dropped) {
-      ++changes.dropped;
-      changes.rows.push_back(RowOf(Kind::kDropped, code, &was, now));
-    }
-    if (now.price != was.price) {
-      const Kind kind = now.price > was.price ? Kind::kRaised : Kind::kCut;
-      ++(kind == Kind::kRaised ? changes.raised : changes.cut);
-      if (now.in_use) ++(kind == Kind::kRaised ? changes.raised_in_use : changes.cut_in_use);
-      changes.rows.push_back(RowOf(kind, code, &was, now));
-      changes.cut_difference += changes.rows.back().difference;
-    } else if (other_changed) {
-      ++changes.other;
-      if (now.in_use) ++changes.other_in_use;
-      if (benefit_changed && !dropped) changes.rows.push_back(RowOf(Kind::kOther, code, &was, now));
-    } else {
-      ++changes.unchanged;
-    }
+    CountProduct(code, found == before.end() ? nullptr : &found->second, now, current_codes,
+                 notice_date, &changes);
   }
-  std::sort(changes.rows.begin(), changes.rows.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.kind, a.product_code) < std::tie(b.kind, b.product_code);
-  });
+  SortRows(&changes);
   return changes;
+}
+
+db::Status CompareWithStored(db::Database& db, const std::string& products,
+                             const ProductStates& before,
+                             const std::unordered_set<std::string>& current_codes,
+                             const std::string& notice_date,
+                             const std::unordered_map<std::string, double>& stock,
+                             ui::PriceChanges* changes, int64_t* products_read) {
+  *changes = ui::PriceChanges();
+  changes->notice_date = notice_date;
+  *products_read = 0;
+  std::unique_ptr<db::Recordset> rs;
+  db::Status s = QueryProductStates(db, products, &rs);
+  ProductState now;
+  std::string code;
+  while (s.ok() && !rs->eof()) {
+    ReadProductState(*rs, &code, &now);
+    auto on_hand = stock.find(code);
+    now.stock = on_hand == stock.end() ? 0 : on_hand->second;
+    auto found = before.find(code);
+    CountProduct(code, found == before.end() ? nullptr : &found->second, now, current_codes,
+                 notice_date, changes);
+    ++*products_read;
+    s = rs->MoveNext();
+  }
+  SortRows(changes);
+  return s;
 }
 
 }  // namespace update

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,7 +15,7 @@ struct ProductState {
   std::string name, agency_code, standard_code, start, end, benefit;
   ui::Money price = 0;  // 약가1
   bool in_use = false;  // 사용구분 ≠ 0
-  double stock = 0;     // stock on hand (set by the caller: records::StockOnHand)
+  double stock = 0;     // stock on hand (records::StockOnHand); not read from the products
 };
 using ProductStates = std::unordered_map<std::string, ProductState>;  // by 상품코드
 
@@ -32,5 +33,15 @@ db::Status ReadCurrentCodes(db::Database& db, const std::string& master,
 ui::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
                                const std::unordered_set<std::string>& current_codes,
                                const std::string& notice_date);
+
+// The same counts, reading the products after the run from `products` row by row instead of
+// from a second map of every product, each with its stock on hand from `stock` (by 상품코드).
+// `products_read` is the number of products read.
+db::Status CompareWithStored(db::Database& db, const std::string& products,
+                             const ProductStates& before,
+                             const std::unordered_set<std::string>& current_codes,
+                             const std::string& notice_date,
+                             const std::unordered_map<std::string, double>& stock,
+                             ui::PriceChanges* changes, int64_t* products_read);
 
 }  // namespace update

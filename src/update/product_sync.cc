@@ -576,17 +576,21 @@ Outcome ProductSync::Complete() {
 }
 
 void ProductSync::ReportChanges() {
-  run_.timings.Start("report");
-  ProductStates after;
+  run_.timings.Start("change count");
   std::unordered_set<std::string> current_codes;
-  db::Status s = ReadProductStates(Db(), Table("상품"), &after);
-  if (s.ok()) s = ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, &current_codes);
+  int64_t products = 0;
   std::unordered_map<std::string, double> stock;
+  db::Status s = ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, &current_codes);
   if (s.ok()) s = records::StockOnHand(run_.store, &stock);
-  for (auto& [code, product] : after) product.stock = stock[code];
-  std::string error = s.ok() ? "" : s.description();
   if (s.ok()) {
-    summary_.changes = ComparePrices(before_, after, current_codes, notice_);
+    s = CompareWithStored(Db(), Table("상품"), before_, current_codes, notice_, stock,
+                          &summary_.changes, &products);
+  }
+  if (!s.ok()) summary_.changes = ui::PriceChanges();
+  std::string error = s.ok() ? "" : s.description();
+  run_.timings.Stop(products);
+  run_.timings.Start("report");
+  if (s.ok()) {
     const std::tm now = run_.clock.Now();
     char time[32], stamp[32];
     std::strftime(time, sizeof time, "%Y-%m-%d %H:%M", &now);
