@@ -20,11 +20,7 @@ void RemoveFile(const std::string& host_path) {
 }  // namespace
 
 std::unique_ptr<Store> OpenDatabases(const DatabaseContext& context, config::Settings& settings) {
-  if (settings.database_kind != 0) {
-    std::unique_ptr<db::Database> connection = ConnectServer(context, settings);
-    if (!connection) throw report::ProgramEnd{report::kExitFailure};
-    return MakeServerStore(std::move(connection));
-  }
+  if (settings.database_kind != 0) return ConnectServerStore(context, settings);
   Handles data;
   mainDataInit(context, data);
   const std::string temp_host = context.Host(context.paths.temp_database);

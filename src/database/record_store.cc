@@ -34,11 +34,7 @@ db::Status AttachRecordTables(const DatabaseContext& context, std::unique_ptr<Te
 }  // namespace
 
 std::unique_ptr<Store> OpenRecordStore(const DatabaseContext& context, config::Settings& settings) {
-  if (settings.database_kind != 0) {
-    std::unique_ptr<db::Database> connection = ConnectServer(context, settings);
-    if (!connection) throw report::ProgramEnd{report::kExitFailure};
-    return MakeServerStore(std::move(connection));
-  }
+  if (settings.database_kind != 0) return ConnectServerStore(context, settings);
   Handles data;
   mainDataInit(context, data);
   std::unique_ptr<TempDatabase> tables;

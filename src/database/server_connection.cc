@@ -124,4 +124,11 @@ std::unique_ptr<db::Database> ConnectServer(const DatabaseContext& context,
   return connection;
 }
 
+std::unique_ptr<Store> ConnectServerStore(const DatabaseContext& context,
+                                          config::Settings& settings) {
+  std::unique_ptr<db::Database> connection = ConnectServer(context, settings);
+  if (!connection) throw report::ProgramEnd{report::kExitFailure};
+  return MakeServerStore(std::move(connection));
+}
+
 }  // namespace database

@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "database/database_context.h"
+#include "database/store.h"
 #include "db/database.h"
 
 namespace database {
@@ -38,5 +39,10 @@ std::string ConnectionString(const ServerConnectionValues& values);
 // the program; null after an unexpected failure in building the connection (its message shown).
 std::unique_ptr<db::Database> ConnectServer(const DatabaseContext& context,
                                             config::Settings& settings);
+
+// The server store over a new main connection; a connection that fails has shown its messages and
+// ends the program (report::ProgramEnd).
+std::unique_ptr<Store> ConnectServerStore(const DatabaseContext& context,
+                                          config::Settings& settings);
 
 }  // namespace database

@@ -130,13 +130,7 @@ bool clsDBF원료약품::Update() {
   }
   if (s.ok()) s = WriteRow(exists);
   if (s.ok()) s = PushIntoProduct(/*selling_price=*/true, /*external=*/true);
-  if (s.ok()) s = db().Commit();
-  if (!s.ok()) {
-    FailUpdate(s, true);
-    return false;
-  }
-  작업완료 = true;
-  return true;
+  return EndUpdate(s);
 }
 
 }  // namespace records

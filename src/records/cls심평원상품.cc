@@ -29,13 +29,7 @@ bool cls심평원상품::Update() {
                      {적용시작일, 약품명, 규격단위, 상한가.ToValue(), 기타1, 코드, 적용시작일});
     if (s.ok()) s = PushIntoProduct(/*selling_price=*/false, /*external=*/false);
   }
-  if (s.ok()) s = db().Commit();
-  if (!s.ok()) {
-    FailUpdate(s, true);
-    return false;
-  }
-  작업완료 = true;
-  return true;
+  return EndUpdate(s);
 }
 
 }  // namespace records

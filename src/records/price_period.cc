@@ -108,6 +108,16 @@ db::Status PricePeriod::PushIntoProduct(bool selling_price, bool external) {
   return db::Status::Error(0, "");
 }
 
+bool PricePeriod::EndUpdate(db::Status status) {
+  if (status.ok()) status = db().Commit();
+  if (!status.ok()) {
+    FailUpdate(status, true);
+    return false;
+  }
+  작업완료 = true;
+  return true;
+}
+
 void PricePeriod::FailUpdate(const db::Status& status, bool began) {
   작업완료 = false;
   if (began) db().Rollback();

@@ -68,6 +68,9 @@ class PricePeriod {
   // The failure block of Update: rolls back the transaction Update began (when `began`), clears
   // 작업완료 and logs with the class's tag.
   void FailUpdate(const db::Status& status, bool began);
+  // Ends an Update whose transaction is open: commits when `status` is ok, else fails as above.
+  // True when the update committed.
+  bool EndUpdate(db::Status status);
 
  private:
   db::Status Load(const std::string& condition, const std::vector<db::Value>& params);
