@@ -19,7 +19,7 @@ fail() {
 
 echo "== cmake --install into a temporary prefix"
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
-for f in "bin/$program" \
+for f in "bin/$program" bin/tx-product bin/tx-store \
   share/tarnexa-price-update/schema/postgresql.sql \
   share/tarnexa-price-update/schema/sqlite/datMain.sql \
   share/applications/tarnexa-price-update.desktop \
