@@ -9,6 +9,7 @@
 #include "db/engines.h"
 #include "platform/files.h"
 #include "report/failure.h"
+#include "toolkit/data_copy.h"
 #include "toolkit/dbf_export.h"
 #include "toolkit/table_copy.h"
 
@@ -101,7 +102,10 @@ void cls데이타베이스::MDBTable내보내기(const std::string& table) {
         column.empty() ? "" : context_.source.dialect().Quote(column) + " BETWEEN ? AND ?";
     std::vector<db::Value> params;
     if (!column.empty()) params = {db::Value(period_start), db::Value(period_end)};
-    status = CopyRows(context_.source, table, where, params, *closing_, table);
+    NoProgress quiet;
+    status =
+        CopyRows(context_.source, *closing_,
+                 CopySpec{table, table, {}, where.empty() ? "" : "WHERE " + where, params}, quiet);
   }
   if (!status.ok()) {
     ShowFailure();

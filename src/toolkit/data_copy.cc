@@ -19,36 +19,36 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string SelectFrom(const db::Dialect& dialect, const CopySpec& spec, const std::string& what) {
-  std::string sql = "SELECT " + what + " FROM " + dialect.Quote(spec.source_table);
-  if (!spec.where.empty()) sql += " " + spec.where;
+std::string SelectFrom(const db::Dialect& dialect, const CopySpec& copy, const std::string& what) {
+  std::string sql = "SELECT " + what + " FROM " + dialect.Quote(copy.source_table);
+  if (!copy.where.empty()) sql += " " + copy.where;
   return sql;
 }
 
-db::Status StreamRows(db::Database& source, db::Database& target, const CopySpec& spec,
+db::Status StreamRows(db::Database& source, db::Database& target, const CopySpec& copy,
                       Progress& progress, int64_t* copied) {
   const db::Dialect& dialect = source.dialect();
   std::unique_ptr<db::Recordset> count;
   db::Status status =
-      source.Query(SelectFrom(dialect, spec, "COUNT(*)"), spec.where_values, &count);
+      source.Query(SelectFrom(dialect, copy, "COUNT(*)"), copy.where_values, &count);
   if (!status.ok()) return status;
-  progress.Stage(spec.target_table, count->eof() ? 0 : count->field(0).AsInt());
+  progress.Stage(copy.target_table, count->eof() ? 0 : count->field(0).AsInt());
   count.reset();
 
-  const std::string what = spec.columns.empty() ? "*" : db::QuotedList(dialect, spec.columns);
+  const std::string what = copy.columns.empty() ? "*" : db::QuotedList(dialect, copy.columns);
   std::unique_ptr<db::Recordset> rows;
-  status = source.Query(SelectFrom(dialect, spec, what), spec.where_values, &rows);
+  status = source.Query(SelectFrom(dialect, copy, what), copy.where_values, &rows);
   if (!status.ok()) return status;
   std::vector<std::string> columns;
   for (int i = 0; i < rows->column_count(); ++i) columns.push_back(rows->column_name(i));
-  db::BulkLoader loader(target, target.dialect().Quote(spec.target_table), columns);
+  db::BulkLoader loader(target, target.dialect().Quote(copy.target_table), columns);
   std::vector<db::Value> row(columns.size());
   while (!rows->eof()) {
     for (size_t i = 0; i < row.size(); ++i) row[i] = rows->field(static_cast<int>(i));
     status = loader.Add(row);
     if (!status.ok()) return status;
     if (loader.rows() % kProgressEvery == 0 && !progress.Advance(loader.rows())) {
-      return db::Status::Error(kStopped, spec.target_table + ": copy stopped", "Kvo_Ado");
+      return db::Status::Error(kStopped, copy.target_table + ": copy stopped", "Kvo_Ado");
     }
     status = rows->MoveNext();
     if (!status.ok()) return status;
@@ -70,12 +70,12 @@ CopySpec MakeSpec(const std::string& old_table, const std::string& new_table,
   return CopySpec{old_table, new_table, SplitColumnList(columns), where, where_values};
 }
 
-bool CopyFromFile(db::Database& target, const std::string& host_path, const CopySpec& spec,
+bool CopyFromFile(db::Database& target, const std::string& host_path, const CopySpec& copy,
                   std::string* error_text) {
   std::unique_ptr<db::Database> source;
   db::Status status = db::OpenDeliveredFile(host_path, &source);
   NoProgress quiet;
-  if (status.ok()) status = CopyRows(*source, target, spec, quiet);
+  if (status.ok()) status = CopyRows(*source, target, copy, quiet);
   return Report(status, error_text);
 }
 
@@ -94,12 +94,12 @@ std::vector<std::string> SplitColumnList(const std::string& columns) {
   return out;
 }
 
-db::Status CopyRows(db::Database& source, db::Database& target, const CopySpec& spec,
+db::Status CopyRows(db::Database& source, db::Database& target, const CopySpec& copy,
                     Progress& progress, int64_t* copied) {
   const bool own_transaction = !target.in_transaction();
   db::Status status = own_transaction ? target.Begin() : db::Status::Ok();
   if (!status.ok()) return status;
-  status = StreamRows(source, target, spec, progress, copied);
+  status = StreamRows(source, target, copy, progress, copied);
   if (!own_transaction) return status;
   if (!status.ok()) {
     target.Rollback();

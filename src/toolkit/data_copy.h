@@ -20,10 +20,10 @@ struct CopySpec {
   std::vector<db::Value> where_values;
 };
 
-// Streams the rows of `spec` from `source` into `target` through the bulk loader. The copy is one
+// Streams the rows of `copy` from `source` into `target` through the bulk loader. The copy is one
 // transaction of the target (joined when the caller has one open), so it adds every row or none,
 // as the single INSERT ... SELECT it stands for. `copied` receives the rows added.
-db::Status CopyRows(db::Database& source, db::Database& target, const CopySpec& spec,
+db::Status CopyRows(db::Database& source, db::Database& target, const CopySpec& copy,
                     Progress& progress, int64_t* copied = nullptr);
 
 // DBDataCopy_MDBTOMDB and DBDataCopy_MDBTOSQL: the rows of `old_table` in the file at

@@ -78,8 +78,8 @@ db::Status MoveTable(db::Database& source, db::Database& server, const std::stri
   if (!status.ok()) return status;
   moved->source = table;
   moved->target = ServerTableName(table);
-  CopySpec spec{table, moved->target, columns, "", {}};
-  status = CopyRows(source, server, spec, progress);
+  CopySpec copy{table, moved->target, columns, "", {}};
+  status = CopyRows(source, server, copy, progress);
   if (status.ok()) status = SumTable(source, table, columns, &moved->source_sum);
   if (status.ok()) status = SumTable(server, moved->target, columns, &moved->target_sum);
   return status;

@@ -17,11 +17,4 @@ db::Status CreateTableLike(db::Database& source, const std::string& table, db::D
 db::Status CopyIndexes(db::Database& source, const std::string& table, db::Database& target,
                        const std::string& new_table);
 
-// Copies the rows of `table` on `source` that `where` selects (an SQL condition on the source with
-// "?" parameters, or empty for every row) into `new_table` on `target`, in one transaction;
-// *rows receives the count.
-db::Status CopyRows(db::Database& source, const std::string& table, const std::string& where,
-                    const std::vector<db::Value>& params, db::Database& target,
-                    const std::string& new_table, int64_t* rows = nullptr);
-
 }  // namespace toolkit
