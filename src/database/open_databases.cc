@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "database/data_init.h"
+#include "database/rolled_back_connection.h"
 #include "database/server_connection.h"
 #include "report/program_end.h"
 
@@ -17,12 +18,24 @@ void RemoveFile(const std::string& host_path) {
   if (!host_path.empty()) std::filesystem::remove(host_path, ignored);
 }
 
+std::unique_ptr<db::Database> RolledBack(const DatabaseContext& context,
+                                         std::unique_ptr<db::Database> connection) {
+  std::unique_ptr<db::Database> wrapped;
+  db::Status status = MakeRolledBackConnection(std::move(connection), &wrapped);
+  if (status.ok()) return wrapped;
+  context.ui.MessageBox(
+      "모의 실행을 위한 트랜잭션을 시작할 수 없습니다.\r\n" + status.description(),
+      ui::Buttons::kOk, ui::Icon::kCritical, "약가 갱신");
+  throw report::ProgramEnd{report::kExitFailure};
+}
+
 }  // namespace
 
 std::unique_ptr<Store> OpenDatabases(const DatabaseContext& context, config::Settings& settings) {
   if (settings.database_kind != 0) {
     std::unique_ptr<db::Database> connection = ConnectServer(context, settings);
     if (!connection) throw report::ProgramEnd{report::kExitFailure};
+    if (context.dry_run) connection = RolledBack(context, std::move(connection));
     return MakeServerStore(std::move(connection));
   }
   Handles data;

@@ -44,6 +44,10 @@ std::string BackupFolder(const Pharmacy& pharmacy, const BackupOptions& options)
   return options.folder.empty() ? pharmacy.BackupHostFolder() : options.folder;
 }
 
+std::string RunBackupFolder(const Pharmacy& pharmacy) {
+  return pharmacy.drives.ToHost(pharmacy.paths.run_backup_folder);
+}
+
 std::tm Now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -152,6 +156,12 @@ int ListCommand(Pharmacy& pharmacy, const BackupOptions& options) {
     std::printf("%s\t%s\t%s\n", entry.name.c_str(), entry.embedded ? "embedded" : "server",
                 entry.host_path.c_str());
   }
+  if (!options.folder.empty()) return kExitOk;
+  for (const toolkit::BackupEntry& entry : toolkit::ListBackups(RunBackupFolder(pharmacy))) {
+    std::printf("%s\t%s\t%s\n", entry.name.c_str(),
+                entry.embedded ? "embedded, before an update" : "server, before an update",
+                entry.host_path.c_str());
+  }
   return kExitOk;
 }
 
@@ -160,7 +170,12 @@ int RestoreCommand(Pharmacy& pharmacy, const BackupOptions& options, const std::
   if (!pharmacy.embedded()) return Refused("restore serves the embedded store only");
   const std::string folder = BackupFolder(pharmacy, options);
   const toolkit::BackupEntry* found = nullptr;
-  const std::vector<toolkit::BackupEntry> backups = toolkit::ListBackups(folder);
+  std::vector<toolkit::BackupEntry> backups = toolkit::ListBackups(folder);
+  if (options.folder.empty()) {  // the update's own backups, kept apart from the staff's
+    for (toolkit::BackupEntry& entry : toolkit::ListBackups(RunBackupFolder(pharmacy))) {
+      backups.push_back(std::move(entry));
+    }
+  }
   for (const toolkit::BackupEntry& entry : backups) {
     if (entry.name == name && entry.embedded) found = &entry;
   }

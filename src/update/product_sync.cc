@@ -582,6 +582,8 @@ void ProductSync::ReportChanges() {
   std::string error = s.ok() ? "" : s.description();
   if (s.ok()) {
     summary_.changes = ComparePrices(before_, after, current_codes, notice_);
+    summary_.changes.backup = run_.backup_made;
+    summary_.changes.dry_run = run_.dry_run;
     const std::tm now = run_.clock.Now();
     char time[32], stamp[32];
     std::strftime(time, sizeof time, "%Y-%m-%d %H:%M", &now);
