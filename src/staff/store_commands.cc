@@ -14,10 +14,12 @@
 #include "database/server_connection.h"
 #include "db/engines.h"
 #include "db/sqlite_backup.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "staff/terminal_progress.h"
 #include "toolkit/backup.h"
 #include "toolkit/migration.h"
+#include "update/run_backup.h"
 
 namespace staff {
 
@@ -110,6 +112,45 @@ database::ServerConnectionValues ServerValues(Pharmacy& pharmacy, const ServerOp
   return values;
 }
 
+// A server run backup (the tables an update writes, in a local file) back on the server: the
+// current rows of those tables are copied aside first, the same way, into the backup folder.
+int RestoreServerTables(Pharmacy& pharmacy, const BackupOptions& options, const std::string& name,
+                        bool assume_yes) {
+  const std::string folder = options.folder.empty() ? RunBackupFolder(pharmacy) : options.folder;
+  const std::string file = folder + "/" + name + update::kServerBackupSuffix;
+  if (!platform::FileExists(file)) return Refused("no server run backup named " + name);
+  for (const char* program : kSuitePrograms) {
+    if (platform::FindProcess(program) != 0) {
+      return Refused(std::string(program) + " is running; close the pharmacy programs first");
+    }
+  }
+  const database::ServerConnectionValues values =
+      database::ServerValuesFromSettings(pharmacy.settings);
+  std::unique_ptr<db::Database> server;
+  db::Status status = db::OpenOdbc(database::ConnectionString(values), &server);
+  if (!status.ok()) return Failed("connecting to the server", status);
+  database::RunLockAttempt lock = database::LockServerData(*server);
+  if (lock.state == database::RunLockAttempt::State::kBusy) {
+    return Refused("the drug price update is running on this pharmacy; wait until it ends");
+  }
+  if (lock.state != database::RunLockAttempt::State::kHeld) {
+    return Refused("the pharmacy's data cannot be locked: " + lock.failure);
+  }
+  if (!assume_yes && !Confirm("Replace the server's price and product tables with " + name + "?")) {
+    return Refused("not restored");
+  }
+  std::string aside = BackupFolder(pharmacy, options);
+  if (aside.empty()) aside = RunBackupFolder(pharmacy);
+  std::string safety;
+  status = update::MakeRunBackup(*server, update::RunBackupPlan{aside, {}}, Now(), &safety);
+  if (!status.ok()) return Failed("backing up the current tables first", status);
+  std::printf("the current tables were copied aside first: %s\n", safety.c_str());
+  status = update::RestoreServerRunBackup(file, *server);
+  if (!status.ok()) return Failed("restoring " + name, status);
+  std::printf("restored %s\n", name.c_str());
+  return kExitOk;
+}
+
 void PrintSettingsToChange(const database::ServerConnectionValues& values) {
   std::printf(
       "\nThe pharmacy's data is on the server now. To use it, change the suite's settings file "
@@ -167,7 +208,7 @@ int ListCommand(Pharmacy& pharmacy, const BackupOptions& options) {
 
 int RestoreCommand(Pharmacy& pharmacy, const BackupOptions& options, const std::string& name,
                    bool assume_yes) {
-  if (!pharmacy.embedded()) return Refused("restore serves the embedded store only");
+  if (!pharmacy.embedded()) return RestoreServerTables(pharmacy, options, name, assume_yes);
   const std::string folder = BackupFolder(pharmacy, options);
   const toolkit::BackupEntry* found = nullptr;
   std::vector<toolkit::BackupEntry> backups = toolkit::ListBackups(folder);

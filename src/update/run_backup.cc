@@ -90,6 +90,20 @@ db::Status MakeRunBackup(db::Database& store_db, const RunBackupPlan& plan, cons
   return BackUpServer(store_db, plan.host_folder, now, made);
 }
 
+db::Status RestoreServerRunBackup(const std::string& file_host_path, db::Database& server) {
+  std::unique_ptr<db::Database> file;
+  db::Status s = db::OpenSqlite(file_host_path, /*create=*/false, &file);
+  if (s.ok()) s = server.Begin();
+  if (!s.ok()) return s;
+  for (const std::string& table : ServerBackupTables()) {
+    if (s.ok()) s = server.Execute("DELETE FROM " + server.dialect().Quote(table));
+    if (s.ok()) s = toolkit::CopyRows(*file, table, "", {}, server, table);
+  }
+  if (s.ok()) return server.Commit();
+  server.Rollback();
+  return s;
+}
+
 std::vector<std::string> ListRunBackups(const std::string& host_folder) {
   std::vector<std::string> names;
   std::error_code error;

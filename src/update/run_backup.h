@@ -33,6 +33,10 @@ inline constexpr char kServerBackupSuffix[] = ".server.mdb";
 db::Status MakeRunBackup(db::Database& store_db, const RunBackupPlan& plan, const std::tm& now,
                          std::string* made);
 
+// Puts the tables of the server run backup `file_host_path` back on `server` in one transaction:
+// each table emptied and refilled from the file; on a failure nothing changes.
+db::Status RestoreServerRunBackup(const std::string& file_host_path, db::Database& server);
+
 // The complete run backups of `host_folder` (names made from the date and time), oldest first.
 std::vector<std::string> ListRunBackups(const std::string& host_folder);
 

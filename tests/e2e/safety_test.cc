@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 constexpr char kSyncStarts[] = "약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요";
-// No BACKUP_DATABASE in the tree's settings: run backups lie beside the update-file folder.
-constexpr char kRunBackups[] = "C:\\Tarnexa\\약가갱신전";
+// BACKUP_DATABASE takes its default, the folder C:\Tarnexa\DB, where the staff's backups go.
+constexpr char kStaffBackups[] = "C:\\Tarnexa\\DB";
+constexpr char kRunBackups[] = "C:\\Tarnexa\\DB\\약가갱신전";
 constexpr char kReports[] = "약가변동";
 
 // Every row of every table of `database`, per table, sorted.
@@ -49,18 +50,34 @@ std::map<std::string, std::vector<std::string>> Pharmacy(ProgramTree& program) {
   return all;
 }
 
-// Every file of the suite tree with its bytes, but the change reports a run adds.
+// Every file of the suite tree with its bytes, but the change reports a run adds and the empty lock
+// files every run leaves.
 std::map<std::string, std::string> Files(ProgramTree& program) {
   std::map<std::string, std::string> out;
   const fs::path root = program.tree().root();
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
+    if (entry.path().extension() == ".lock" && entry.file_size() == 0) continue;
     const std::string relative = fs::relative(entry.path(), root).string();
     if (relative.find(std::string("/") + kReports + "/") != std::string::npos) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     out[relative] = bytes.str();
+  }
+  return out;
+}
+
+// The tables whose rows differ between two states of the pharmacy.
+std::vector<std::string> Differing(const std::map<std::string, std::vector<std::string>>& a,
+                                   const std::map<std::string, std::vector<std::string>>& b) {
+  std::vector<std::string> out;
+  for (const auto& [table, rows] : a) {
+    auto other = b.find(table);
+    if (other == b.end() || other->second != rows) out.push_back(table);
+  }
+  for (const auto& [table, rows] : b) {
+    if (a.count(table) == 0) out.push_back(table);
   }
   return out;
 }
@@ -107,8 +124,10 @@ std::vector<std::string> RunBackups(ProgramTree& program) {
 TEST(RunBackupTest, KilledRunLeavesItsBackupAndTxStoreRestoresIt) {
   ProgramTree program(nullptr, {"--demo"});
   const std::vector<std::string> earlier = {"20200101000000", "20200102000000", "20200103000000"};
-  for (const std::string& name : earlier) {
-    const std::string folder = std::string(kRunBackups) + "\\" + name;
+  const std::string staff = std::string(kStaffBackups) + "\\20190101000000";
+  for (const std::string& folder :
+       {std::string(kRunBackups) + "\\" + earlier[0], std::string(kRunBackups) + "\\" + earlier[1],
+        std::string(kRunBackups) + "\\" + earlier[2], staff}) {
     program.tree().WriteFile(folder + "\\datMain.mdb", "");
     program.tree().WriteFile(folder + "\\datRefer.mdb", "");
   }
@@ -117,17 +136,19 @@ TEST(RunBackupTest, KilledRunLeavesItsBackupAndTxStoreRestoresIt) {
 
   const RunResult killed = program.RunUpdate(false, KillPlan{kSyncStarts, milliseconds(1000)});
   ASSERT_TRUE(killed.killed) << killed.err;
-  EXPECT_NE(Pharmacy(program), before) << "the killed run changed nothing: the test shows nothing";
+  EXPECT_FALSE(Differing(Pharmacy(program), before).empty())
+      << "the killed run changed nothing: the test shows nothing";
   const std::vector<std::string> kept = RunBackups(program);
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0], earlier[1]);
   EXPECT_EQ(kept[1], earlier[2]);
   const std::string made = kept[2];
   EXPECT_GT(made, earlier[2]);
+  EXPECT_TRUE(program.tree().Exists(staff + "\\datMain.mdb")) << "a staff backup was removed";
 
   const RunResult restored = program.RunSuiteTool(TX_STORE_BINARY, {"restore", made, "--yes"});
   ASSERT_EQ(restored.exit_status, 0) << restored.out << restored.err;
-  EXPECT_EQ(Pharmacy(program), before);
+  EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
 }
 
 // A backup that cannot be made stops the run before it writes anything, and says where and why.
@@ -143,7 +164,7 @@ TEST(RunBackupTest, FailedBackupStopsTheRunBeforeAnyWrite) {
       << run.err;
   EXPECT_NE(run.err.find("백업 폴더: " + program.tree().Host(kRunBackups)), std::string::npos)
       << run.err;
-  EXPECT_EQ(Pharmacy(program), before);
+  EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
   EXPECT_FALSE(program.tree().Exists("C:\\Tarnexa\\Data\\약가갱신미완료.txt"));
 }
 
@@ -161,13 +182,13 @@ void ExpectDryRunChangesNothing(ProgramTree& program) {
   EXPECT_NE(dry.out.find("약가변동_모의실행_"), std::string::npos) << dry.out;
   EXPECT_EQ(dry.out.find("갱신 전 백업"), std::string::npos) << dry.out;
   ExpectSameFiles(Files(program), files);
-  EXPECT_EQ(Pharmacy(program), rows);
+  EXPECT_EQ(Differing(Pharmacy(program), rows), std::vector<std::string>{});
 
   const RunResult real = program.RunUpdate(false);
   ASSERT_EQ(real.exit_status, 0) << real.out << real.err;
   EXPECT_EQ(Counts(dry.out), Counts(real.out));
   EXPECT_NE(real.out.find("갱신 전 백업: "), std::string::npos) << real.out;
-  EXPECT_NE(Pharmacy(program), rows);
+  EXPECT_FALSE(Differing(Pharmacy(program), rows).empty());
 }
 
 TEST(DryRunTest, EmbeddedStoreStaysByteForByte) {
