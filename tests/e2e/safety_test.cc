@@ -151,6 +151,34 @@ TEST(RunBackupTest, KilledRunLeavesItsBackupAndTxStoreRestoresIt) {
   EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
 }
 
+// On a server the run copies the tables it writes into a local file; tx-store puts them back, here
+// undoing a second run's record and prices.
+TEST(RunBackupTest, ServerTablesComeBackWithTxStore) {
+  if (!ServerDatabase::Available()) GTEST_SKIP() << "TX_PG_CONNECTION is not set";
+  ServerDatabase server;
+  ASSERT_TRUE(server.ok());
+  ProgramTree program(&server);
+  program.DeliverFixture("price-demo.MDB");
+  ASSERT_EQ(program.RunUpdate(false).exit_status, 0);
+  const auto before = Pharmacy(program);
+  program.DeliverFixture("price-demo.MDB");
+  const RunResult second = program.RunUpdate(/*full=*/true);
+  ASSERT_EQ(second.exit_status, 0) << second.err;
+  EXPECT_FALSE(Differing(Pharmacy(program), before).empty());
+
+  const std::vector<std::string> kept = RunBackups(program);
+  ASSERT_EQ(kept.size(), 2u);
+  const std::string suffix = ".server.mdb";
+  ASSERT_EQ(kept[1].substr(14), suffix);
+  EXPECT_NE(second.out.find("갱신 전 백업: " + program.tree().Host(kRunBackups) + "/" + kept[1]),
+            std::string::npos)
+      << second.out;
+  const RunResult restored =
+      program.RunSuiteTool(TX_STORE_BINARY, {"restore", kept[1].substr(0, 14), "--yes"});
+  ASSERT_EQ(restored.exit_status, 0) << restored.out << restored.err;
+  EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
+}
+
 // A backup that cannot be made stops the run before it writes anything, and says where and why.
 TEST(RunBackupTest, FailedBackupStopsTheRunBeforeAnyWrite) {
   ProgramTree program(nullptr, {"--demo"});
