@@ -198,10 +198,15 @@ int ListCommand(Pharmacy& pharmacy, const BackupOptions& options) {
                 entry.host_path.c_str());
   }
   if (!options.folder.empty()) return kExitOk;
-  for (const toolkit::BackupEntry& entry : toolkit::ListBackups(RunBackupFolder(pharmacy))) {
-    std::printf("%s\t%s\t%s\n", entry.name.c_str(),
-                entry.embedded ? "embedded, before an update" : "server, before an update",
-                entry.host_path.c_str());
+  const std::string run_folder = RunBackupFolder(pharmacy);
+  for (std::string name : update::ListRunBackups(run_folder)) {
+    const std::string path = run_folder + "/" + name;
+    const size_t suffix = name.find(update::kServerBackupSuffix);
+    if (suffix != std::string::npos) name.erase(suffix);
+    std::printf(
+        "%s\t%s\t%s\n", name.c_str(),
+        suffix == std::string::npos ? "embedded, before an update" : "server, before an update",
+        path.c_str());
   }
   return kExitOk;
 }

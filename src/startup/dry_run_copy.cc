@@ -33,11 +33,6 @@ bool CopyIfPresent(const std::string& from, const std::string& to, std::string* 
 
 }  // namespace
 
-DryRunCopy::~DryRunCopy() {
-  std::error_code ignored;
-  if (!folder_.empty()) fs::remove_all(folder_, ignored);
-}
-
 bool DryRunCopy::Make(const config::Paths& real, bool embedded, const platform::DriveMap& drives,
                       config::Settings* settings, std::string* error) {
   std::string pattern = (fs::temp_directory_path() / "약품자료갱신-모의-XXXXXX").string();

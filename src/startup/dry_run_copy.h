@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "config/paths.h"
 #include "config/settings.h"
@@ -14,7 +16,11 @@ namespace startup {
 class DryRunCopy {
  public:
   DryRunCopy() = default;
-  ~DryRunCopy();
+  // Inline: the program object that holds a copy is also built by code that links no start-up.
+  ~DryRunCopy() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
   DryRunCopy(const DryRunCopy&) = delete;
   DryRunCopy& operator=(const DryRunCopy&) = delete;
 

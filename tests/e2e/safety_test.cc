@@ -146,6 +146,9 @@ TEST(RunBackupTest, KilledRunLeavesItsBackupAndTxStoreRestoresIt) {
   EXPECT_GT(made, earlier[2]);
   EXPECT_TRUE(program.tree().Exists(staff + "\\datMain.mdb")) << "a staff backup was removed";
 
+  const RunResult listed = program.RunSuiteTool(TX_STORE_BINARY, {"list"});
+  EXPECT_NE(listed.out.find(made + "\tembedded, before an update"), std::string::npos)
+      << listed.out;
   const RunResult restored = program.RunSuiteTool(TX_STORE_BINARY, {"restore", made, "--yes"});
   ASSERT_EQ(restored.exit_status, 0) << restored.out << restored.err;
   EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
