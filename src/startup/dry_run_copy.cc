@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
-
-#include "db/sqlite_backup.h"
 
 namespace startup {
 
@@ -56,25 +53,19 @@ bool DryRunCopy::Make(const config::Paths& real, bool embedded, const platform::
   return true;
 }
 
-// The store's two files through SQLite's backup interface (a consistent copy, write-ahead log
-// included); files that are missing or are no database are copied as they are, so that the run's
-// own checks judge them as they would the real ones.
+// The store's two files with their write-ahead log or hot journal, as they lie: the copies open
+// in the state the files are in. No connection is made to the real files (a read-only one would
+// leave its -wal and -shm files behind); the suite's programs are stopped and the run lock keeps
+// other updates off, so nothing writes to them meanwhile.
 bool DryRunCopy::CopyStoreFiles(const config::Paths& real, const platform::DriveMap& drives,
                                 std::string* error) {
   const fs::path data = fs::path(folder_) / kDataFolder;
-  std::vector<std::string> sources, targets;
   for (const std::string* path : {&real.main_database, &real.refer_database}) {
     const std::string host = drives.ToHost(*path);
-    std::error_code ec;
-    if (host.empty() || !fs::is_regular_file(host, ec)) continue;
-    sources.push_back(host);
-    targets.push_back((data / FileNameOf(*path)).string());
-  }
-  if (!db::SnapshotSqliteFiles(sources, targets, nullptr).ok()) {
-    for (size_t i = 0; i < sources.size(); ++i) {
-      std::error_code ignored;
-      fs::remove(targets[i], ignored);
-      if (!CopyIfPresent(sources[i], targets[i], error)) return false;
+    if (host.empty()) continue;
+    const std::string target = (data / FileNameOf(*path)).string();
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+      if (!CopyIfPresent(host + suffix, target + suffix, error)) return false;
     }
   }
   return CopyIfPresent(drives.ToHost(real.pending_note_embedded),

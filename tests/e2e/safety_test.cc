@@ -146,6 +146,15 @@ TEST(RunBackupTest, KilledRunLeavesItsBackupAndTxStoreRestoresIt) {
   EXPECT_GT(made, earlier[2]);
   EXPECT_TRUE(program.tree().Exists(staff + "\\datMain.mdb")) << "a staff backup was removed";
 
+  // A dry run of the interrupted update takes up its staged file and note, and leaves both.
+  const auto half_files = Files(program);
+  const auto half_rows = Pharmacy(program);
+  const RunResult dry = program.Run({"--console", "--yes", "--start", "--dry-run"});
+  EXPECT_EQ(dry.exit_status, 0) << dry.out << dry.err;
+  ExpectSameFiles(Files(program), half_files);
+  EXPECT_EQ(Differing(Pharmacy(program), half_rows), std::vector<std::string>{});
+  EXPECT_EQ(RunBackups(program), kept);
+
   const RunResult listed = program.RunSuiteTool(TX_STORE_BINARY, {"list"});
   EXPECT_NE(listed.out.find(made + "\tembedded, before an update"), std::string::npos)
       << listed.out;
