@@ -1,8 +1,10 @@
 #include "update/run_backup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "db/engines.h"
 #include "toolkit/progress.h"
@@ -115,7 +117,15 @@ std::vector<std::string> ListRunBackups(const std::string& host_folder) {
     const bool server_file = EndsWith(name, kServerBackupSuffix) && IsStampName(name);
     if (folder || server_file) names.push_back(name);
   }
-  std::sort(names.begin(), names.end());
+  // "<stamp>" before "<stamp>-2" before "<stamp>-10", whatever follows the number.
+  auto key = [](const std::string& name) {
+    const std::string stamp = name.substr(0, 14);
+    int sequence = 1;
+    if (name.size() > 15 && name[14] == '-') sequence = std::atoi(name.c_str() + 15);
+    return std::make_pair(stamp, sequence);
+  };
+  std::sort(names.begin(), names.end(),
+            [&key](const std::string& a, const std::string& b) { return key(a) < key(b); });
   return names;
 }
 

@@ -178,15 +178,14 @@ TEST(RunBackupTest, ServerTablesComeBackWithTxStore) {
   ASSERT_EQ(second.exit_status, 0) << second.err;
   EXPECT_FALSE(Differing(Pharmacy(program), before).empty());
 
-  const std::vector<std::string> kept = RunBackups(program);
-  ASSERT_EQ(kept.size(), 2u);
-  const std::string suffix = ".server.mdb";
-  ASSERT_EQ(kept[1].substr(14), suffix);
-  EXPECT_NE(second.out.find("갱신 전 백업: " + program.tree().Host(kRunBackups) + "/" + kept[1]),
-            std::string::npos)
+  EXPECT_EQ(RunBackups(program).size(), 2u);
+  // The second run's backup, as its summary names it (two runs may share a second).
+  std::smatch made;
+  ASSERT_TRUE(std::regex_search(
+      second.out, made, std::regex("갱신 전 백업: .*/약가갱신전/([0-9-]+)\\.server\\.mdb\n")))
       << second.out;
-  const RunResult restored =
-      program.RunSuiteTool(TX_STORE_BINARY, {"restore", kept[1].substr(0, 14), "--yes"});
+  const std::string name = made[1];
+  const RunResult restored = program.RunSuiteTool(TX_STORE_BINARY, {"restore", name, "--yes"});
   ASSERT_EQ(restored.exit_status, 0) << restored.out << restored.err;
   EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
 }
