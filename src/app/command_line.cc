@@ -21,6 +21,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       out->options.start = true;
     } else if (arg == "--continue-on-error") {
       out->options.continue_on_error = true;
+    } else if (arg == "--dry-run") {
+      out->options.dry_run = true;
     } else if (arg == "--timings") {
       if (i + 1 >= argc) {
         *error = "--timings needs a file name.";
@@ -41,7 +43,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
 
 std::string Usage() {
   return "Usage: 약품자료갱신 [--console] [--yes | --no] [--full] [--start] [--continue-on-error]\n"
-         "                  [--timings FILE]\n"
+         "                  [--dry-run] [--timings FILE]\n"
          "       약품자료갱신 --help | --version\n"
          "  --console  run in the terminal even when a display is present\n"
          "  --yes      answer Yes to the questions of start-up and the full-update warning\n"
@@ -50,6 +52,8 @@ std::string Usage() {
          "  --start    press start as soon as the update window is ready\n"
          "  --continue-on-error  skip a row that fails and go on, without asking; the run\n"
          "             still ends with status 1 and names the failed rows\n"
+         "  --dry-run  the whole run (checks, counts and report) on a copy of the data; the\n"
+         "             pharmacy's data and the delivered file stay as they were\n"
          "  --timings FILE  write the time, rows and memory of each phase to FILE\n"
          "  --help     print this text; --version: print the version\n"
          "Exit status: 0 updated, 2 ended by the user without an update, 1 failure (also when\n"

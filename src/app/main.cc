@@ -27,8 +27,10 @@
 namespace {
 
 void PrintSummary(const update::RunSummary& summary) {
-  if (!summary.completed && summary.rows_failed == 0) return;
   const ui::PriceChanges& c = summary.changes;
+  if (!c.backup.empty()) std::printf("갱신 전 백업: %s\n", c.backup.c_str());
+  if (!summary.completed && summary.rows_failed == 0) return;
+  if (c.dry_run) std::printf("모의 실행 (--dry-run): 약국 자료는 바뀌지 않았습니다. ");
   std::printf(
       "약가 마스터 %lld건 기록, 상품 %lld건 변경 (인상 %lld, 인하 %lld, 기타 %lld), "
       "%lld건 추가, 변동없음 %lld건",

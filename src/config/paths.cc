@@ -44,6 +44,8 @@ Paths Paths::From(Settings& settings, const std::string& program_folder) {
   p.update_folder = WithoutTrailingBackslash(CleanSetting(settings.EDI_DATABASE));
   p.delivered_file = p.update_folder + "\\" + kDeliveredFileName;
   p.change_report_folder = FolderOf(p.update_folder) + "\\약가변동";
+  p.run_backup_folder =
+      (p.backup_folder.empty() ? FolderOf(p.update_folder) : p.backup_folder) + "\\약가갱신전";
   p.claims_dbf = p.update_folder + "\\심평원약.dbf";
   p.pending_note_embedded = p.database_folder + kPendingNote;
   p.pending_note_server = p.update_folder + kPendingNote;

@@ -29,6 +29,9 @@ struct Paths {
   std::string temp_database;    // database folder + "\datTemp.mdb"
   std::string edi_database;     // database folder + "\datEDI.MDB"
   std::string backup_folder;    // BACKUP_DATABASE, cleaned, without a trailing backslash
+  // The backups the update makes before it writes, kept apart from the staff's own: a subfolder
+  // "약가갱신전" of the backup folder, or beside the change reports when no backup folder is set.
+  std::string run_backup_folder;
   // The update-file folder: EDI_DATABASE, cleaned, without its trailing backslash (a value written
   // without one names the folder all the same).
   std::string update_folder;

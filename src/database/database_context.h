@@ -17,6 +17,8 @@ struct DatabaseContext {
   ui::Ui& ui;
   report::ErrorReporter& errors;
   ui::WaitWindow* wait = nullptr;
+  // A dry run: a server connection keeps every write in one transaction rolled back at its close.
+  bool dry_run = false;
 
   std::string Host(const std::string& windows_path) const { return drives.ToHost(windows_path); }
 };

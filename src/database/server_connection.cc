@@ -5,6 +5,7 @@
 
 #include "config/paths.h"
 #include "config/settings.h"
+#include "database/rolled_back_connection.h"
 #include "db/engines.h"
 #include "db/odbc_drivers.h"
 #include "db/value.h"
@@ -124,10 +125,27 @@ std::unique_ptr<db::Database> ConnectServer(const DatabaseContext& context,
   return connection;
 }
 
+namespace {
+
+// The connection of a dry run: everything it does is rolled back when it closes.
+std::unique_ptr<db::Database> RolledBack(const DatabaseContext& context,
+                                         std::unique_ptr<db::Database> connection) {
+  std::unique_ptr<db::Database> wrapped;
+  db::Status status = MakeRolledBackConnection(std::move(connection), &wrapped);
+  if (status.ok()) return wrapped;
+  context.ui.MessageBox(
+      "모의 실행을 위한 트랜잭션을 시작할 수 없습니다.\r\n" + status.description(),
+      ui::Buttons::kOk, ui::Icon::kCritical, "약가 갱신");
+  throw report::ProgramEnd{report::kExitFailure};
+}
+
+}  // namespace
+
 std::unique_ptr<Store> ConnectServerStore(const DatabaseContext& context,
                                           config::Settings& settings) {
   std::unique_ptr<db::Database> connection = ConnectServer(context, settings);
   if (!connection) throw report::ProgramEnd{report::kExitFailure};
+  if (context.dry_run) connection = RolledBack(context, std::move(connection));
   return MakeServerStore(std::move(connection));
 }
 

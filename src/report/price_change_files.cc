@@ -91,6 +91,9 @@ bool WriteWorkbook(const std::string& path, const std::string& folder,
   format_set_num_format(bold_money, "#,##0.####");
   format_set_bold(bold_money);
 
+  if (!changes.backup.empty()) {
+    workbook_set_custom_property_string(book, "갱신 전 백업", changes.backup.c_str());
+  }
   Sheet changed(book, "약가변동", header, money, number);
   Sheet added(book, "추가·삭제", header, money, number);
   for (const ui::PriceChange& r : changes.rows) (IsPriceOrBenefit(r.kind) ? changed : added).Add(r);
@@ -143,7 +146,8 @@ bool WritePriceChangeFiles(const std::string& host_folder, const std::string& st
     *error = host_folder + ": " + ec.message();
     return false;
   }
-  const std::string base = host_folder + "/약가변동_" + changes->notice_date + "_" + stamp;
+  const std::string base = host_folder + "/약가변동_" + (changes->dry_run ? "모의실행_" : "") +
+                           changes->notice_date + "_" + stamp;
   const std::string workbook = base + ".xlsx", csv = base + ".csv";
   if (!WriteWorkbook(workbook, host_folder, *changes) || !WriteCsv(csv, *changes)) {
     fs::remove(workbook, ec);

@@ -14,10 +14,12 @@
 #include "database/server_connection.h"
 #include "db/engines.h"
 #include "db/sqlite_backup.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "staff/terminal_progress.h"
 #include "toolkit/backup.h"
 #include "toolkit/migration.h"
+#include "update/run_backup.h"
 
 namespace staff {
 
@@ -42,6 +44,10 @@ int Refused(const std::string& why) {
 
 std::string BackupFolder(const Pharmacy& pharmacy, const BackupOptions& options) {
   return options.folder.empty() ? pharmacy.BackupHostFolder() : options.folder;
+}
+
+std::string RunBackupFolder(const Pharmacy& pharmacy) {
+  return pharmacy.drives.ToHost(pharmacy.paths.run_backup_folder);
 }
 
 std::tm Now() {
@@ -92,6 +98,45 @@ std::string ReadPassword() {
   tcsetattr(STDIN_FILENO, TCSANOW, &old_mode);
   std::fputc('\n', stderr);
   return password;
+}
+
+// A server run backup (the tables an update writes, in a local file) back on the server: the
+// current rows of those tables are copied aside first, the same way, into the backup folder.
+int RestoreServerTables(Pharmacy& pharmacy, const BackupOptions& options, const std::string& name,
+                        bool assume_yes) {
+  const std::string folder = options.folder.empty() ? RunBackupFolder(pharmacy) : options.folder;
+  const std::string file = folder + "/" + name + update::kServerBackupSuffix;
+  if (!platform::FileExists(file)) return Refused("no server run backup named " + name);
+  for (const char* program : kSuitePrograms) {
+    if (platform::FindProcess(program) != 0) {
+      return Refused(std::string(program) + " is running; close the pharmacy programs first");
+    }
+  }
+  const database::ServerConnectionValues values =
+      database::ServerValuesFromSettings(pharmacy.settings);
+  std::unique_ptr<db::Database> server;
+  db::Status status = db::OpenOdbc(database::ConnectionString(values), &server);
+  if (!status.ok()) return Failed("connecting to the server", status);
+  database::RunLockAttempt lock = database::LockServerData(*server);
+  if (lock.state == database::RunLockAttempt::State::kBusy) {
+    return Refused("the drug price update is running on this pharmacy; wait until it ends");
+  }
+  if (lock.state != database::RunLockAttempt::State::kHeld) {
+    return Refused("the pharmacy's data cannot be locked: " + lock.failure);
+  }
+  if (!assume_yes && !Confirm("Replace the server's price and product tables with " + name + "?")) {
+    return Refused("not restored");
+  }
+  std::string aside = BackupFolder(pharmacy, options);
+  if (aside.empty()) aside = RunBackupFolder(pharmacy);
+  std::string safety;
+  status = update::MakeRunBackup(*server, update::RunBackupPlan{aside, {}}, Now(), &safety);
+  if (!status.ok()) return Failed("backing up the current tables first", status);
+  std::printf("the current tables were copied aside first: %s\n", safety.c_str());
+  status = update::RestoreServerRunBackup(file, *server);
+  if (!status.ok()) return Failed("restoring " + name, status);
+  std::printf("restored %s\n", name.c_str());
+  return kExitOk;
 }
 
 void PrintSettingsToChange(const database::ServerConnectionValues& values) {
@@ -152,15 +197,31 @@ int ListCommand(Pharmacy& pharmacy, const BackupOptions& options) {
     std::printf("%s\t%s\t%s\n", entry.name.c_str(), entry.embedded ? "embedded" : "server",
                 entry.host_path.c_str());
   }
+  if (!options.folder.empty()) return kExitOk;
+  const std::string run_folder = RunBackupFolder(pharmacy);
+  for (std::string name : update::ListRunBackups(run_folder)) {
+    const std::string path = run_folder + "/" + name;
+    const size_t suffix = name.find(update::kServerBackupSuffix);
+    if (suffix != std::string::npos) name.erase(suffix);
+    std::printf(
+        "%s\t%s\t%s\n", name.c_str(),
+        suffix == std::string::npos ? "embedded, before an update" : "server, before an update",
+        path.c_str());
+  }
   return kExitOk;
 }
 
 int RestoreCommand(Pharmacy& pharmacy, const BackupOptions& options, const std::string& name,
                    bool assume_yes) {
-  if (!pharmacy.embedded()) return Refused("restore serves the embedded store only");
+  if (!pharmacy.embedded()) return RestoreServerTables(pharmacy, options, name, assume_yes);
   const std::string folder = BackupFolder(pharmacy, options);
   const toolkit::BackupEntry* found = nullptr;
-  const std::vector<toolkit::BackupEntry> backups = toolkit::ListBackups(folder);
+  std::vector<toolkit::BackupEntry> backups = toolkit::ListBackups(folder);
+  if (options.folder.empty()) {  // the update's own backups, kept apart from the staff's
+    for (toolkit::BackupEntry& entry : toolkit::ListBackups(RunBackupFolder(pharmacy))) {
+      backups.push_back(std::move(entry));
+    }
+  }
   for (const toolkit::BackupEntry& entry : backups) {
     if (entry.name == name && entry.embedded) found = &entry;
   }

@@ -31,8 +31,10 @@ database::ServerConnectionValues ServerValuesFor(Pharmacy& pharmacy, const Serve
 
 int BackupCommand(Pharmacy& pharmacy, const BackupOptions& options);
 int ListCommand(Pharmacy& pharmacy, const BackupOptions& options);
-// Restores the embedded backup `name` over the pharmacy's files, after a backup of the current
-// files; refused while the suite's programs or the update run. `assume_yes` skips the question.
+// Restores the embedded backup `name` (the staff's, or one an update took before it wrote) over the
+// pharmacy's files, after a backup of the current files; on a server, puts back the tables of the
+// update's backup `name`, after copying the current ones aside. Refused while the suite's programs
+// or the update run. `assume_yes` skips the question.
 int RestoreCommand(Pharmacy& pharmacy, const BackupOptions& options, const std::string& name,
                    bool assume_yes);
 // Moves the embedded pharmacy onto a server, then tells which settings to change.

@@ -102,16 +102,17 @@ class Sequence {
     // The embedded store's data is locked before the file is staged: a second run on the same
     // pharmacy must not move files under the first.
     if (!server) HoldRunLock(database::LockEmbeddedData(program_.paths, program_.drives));
+    const update::RunBackupPlan backup = BackupPlan(server);
 
     program_.wait_window->SetText("약가 데이터 준비중입니다. 잠시만 기다려 주십시요");
     program_.timings.Start("staging");
-    const bool staged = StageDeliveredFile();
+    const bool staged = program_.options.dry_run ? CopyForDryRun(server) : StageDeliveredFile();
 
     program_.wait_window->SetText("메인데이타 연결중입니다. 잠시만 기다려 주십시요");
     // The server connection, or the main and temporary databases.
     program_.store = database::OpenDatabases(
         database::DatabaseContext{program_.paths, program_.drives, *program_.ui, *program_.errors,
-                                  program_.wait_window.get()},
+                                  program_.wait_window.get(), program_.options.dry_run},
         program_.settings);
     if (server) HoldRunLock(database::LockServerData(program_.store->db()));
     if (!staged) TakeUpStagedFile(server);
@@ -125,10 +126,46 @@ class Sequence {
         program_.Host(program_.paths.delivered_file),
         program_.Host(server ? program_.paths.pending_note_server
                              : program_.paths.pending_note_embedded),
-        program_.Host(program_.paths.change_report_folder), program_.errors});
+        program_.Host(program_.paths.change_report_folder), program_.errors, backup});
     update::RunResult result = window.Show();
     program_.summary = result.summary;
     return ExitStatus(result.outcome);
+  }
+
+  // The backup each run takes before it writes: the embedded store's two files, or a server's
+  // affected tables.
+  update::RunBackupPlan BackupPlan(bool server) const {
+    update::RunBackupPlan plan{program_.Host(program_.paths.run_backup_folder), {}};
+    if (!server) {
+      plan.files = {program_.Host(program_.paths.main_database),
+                    program_.Host(program_.paths.refer_database)};
+    }
+    return plan;
+  }
+
+  // The dry run's copies in place of staging: the run is pointed at copies of the store's files
+  // (embedded) and of the update-file folder's files; the delivered file stays where it is. False,
+  // as staging, when only the update-file folder holds a delivered file.
+  bool CopyForDryRun(bool server) {
+    program_.dry_run_copy = std::make_unique<DryRunCopy>();
+    std::string error;
+    if (!program_.dry_run_copy->Make(program_.paths, !server, program_.drives, &program_.settings,
+                                     &error)) {
+      Tell(program_, "모의 실행용 자료 복사본을 만들 수 없습니다.\r\n" + error, ui::Icon::kCritical,
+           "약가 갱신");
+      End(report::kExitFailure);
+    }
+    const std::string real_delivered = program_.paths.delivered_file;
+    program_.paths = DryRunPaths(program_.paths, program_.settings);
+    switch (program_.dry_run_copy->delivered()) {
+      case DryRunCopy::Delivered::kFromProgram:
+        return true;
+      case DryRunCopy::Delivered::kFromUpdates:
+        return false;
+      case DryRunCopy::Delivered::kNone:
+        break;
+    }
+    EndWithoutPriceFile(real_delivered + " 파일도 없습니다.");
   }
 
   // Moves the delivered file into the update-file folder. False when the program folder has none

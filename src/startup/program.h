@@ -11,6 +11,7 @@
 #include "platform/drive_map.h"
 #include "report/error_reporter.h"
 #include "report/phase_timings.h"
+#include "startup/dry_run_copy.h"
 #include "ui/run_options.h"
 #include "ui/ui.h"
 #include "update/run_context.h"
@@ -36,6 +37,8 @@ struct Program {
   // Keeps other runs off the pharmacy's data until the program ends (declared before the store,
   // so the store closes first).
   std::unique_ptr<database::RunLock> run_lock;
+  // The copies a dry run works on (declared before the store, so the store closes first).
+  std::unique_ptr<DryRunCopy> dry_run_copy;
   std::unique_ptr<database::Store> store;
   // The wait-message window while start-up shows it (filled by Main); every way out of start-up
   // resets it to unload the window.

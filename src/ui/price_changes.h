@@ -40,6 +40,8 @@ struct PriceChanges {
   std::vector<PriceChange> rows;
   std::string workbook;  // host paths of the files written, empty when none
   std::string csv;
+  std::string backup;    // host path of the backup made before the run wrote, empty when none
+  bool dry_run = false;  // the run wrote only to a copy, or its transaction was rolled back
 
   int64_t changed() const { return raised + cut + other; }
 };

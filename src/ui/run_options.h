@@ -11,6 +11,9 @@ struct RunOptions {
   // --continue-on-error: a row that fails is skipped and the run goes on, without asking. --yes
   // alone does not answer that question: an unattended run stops at its first failed row.
   bool continue_on_error = false;
+  // --dry-run: the whole run on a copy of the data (or in a transaction rolled back at its end);
+  // the pharmacy's data and the delivered file stay as they were.
+  bool dry_run = false;
 };
 
 }  // namespace ui

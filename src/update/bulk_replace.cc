@@ -8,6 +8,7 @@
 #include "db/column_values.h"
 #include "platform/files.h"
 #include "records/price_master_columns.h"
+#include "update/backup_before_run.h"
 #include "update/lock_wait.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
@@ -48,6 +49,7 @@ RunResult BulkReplace(RunContext& run) {
 
   double previous;
   if (!StartingNotice(run, &previous)) return failed;
+  if (!BackUpBeforeWrites(run)) return failed;
   // An interrupted synchronisation of this same notice is taken up where it stopped; the point
   // stays in the note until this run commits a batch of its own.
   std::optional<ResumePoint> resume =
@@ -59,6 +61,7 @@ RunResult BulkReplace(RunContext& run) {
     ShowRuntimeError(run, s);
     return failed;
   }
+  failed.summary.changes.backup = run.backup_made;
   run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
   int64_t rows = 0;
   run.timings.Start("master refresh");
@@ -80,6 +83,8 @@ RunResult BulkReplace(RunContext& run) {
     result = SynchroniseProducts(run, SyncVariant::FileStore(), previous, resume);
   }
   result.summary.master_rows = rows;
+  result.summary.changes.backup = run.backup_made;
+  result.summary.changes.dry_run = run.dry_run;
   if (result.outcome == Outcome::kUpdated) run.pending.Clear();
   return result;
 }

@@ -13,6 +13,7 @@
 #include "db/column_values.h"
 #include "platform/files.h"
 #include "records/price_master_columns.h"
+#include "update/backup_before_run.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
@@ -272,6 +273,8 @@ RunResult IncrementalMerge(RunContext& run) {
   // next one must start from the same previous notice, or it would synchronise only the rows of
   // the delivered notice; the note below keeps it.
   if (!StartingNotice(run, &previous)) return failed;
+  if (!BackUpBeforeWrites(run)) return failed;
+  failed.summary.changes.backup = run.backup_made;
   db::Status s = run.pending.Write(previous);
   if (!s.ok()) {
     ShowRuntimeError(run, s);
@@ -294,6 +297,8 @@ RunResult IncrementalMerge(RunContext& run) {
   run.progress.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요", false);
   RunResult result = SynchroniseProducts(run, SyncVariant::Server(), previous);
   result.summary.master_rows = rows;
+  result.summary.changes.backup = run.backup_made;
+  result.summary.changes.dry_run = run.dry_run;
   if (result.outcome == Outcome::kUpdated) run.pending.Clear();
   return result;
 }

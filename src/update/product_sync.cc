@@ -591,6 +591,8 @@ void ProductSync::ReportChanges() {
   run_.timings.Stop(products);
   run_.timings.Start("report");
   if (s.ok()) {
+    summary_.changes.backup = run_.backup_made;
+    summary_.changes.dry_run = run_.dry_run;
     const std::tm now = run_.clock.Now();
     char time[32], stamp[32];
     std::strftime(time, sizeof time, "%Y-%m-%d %H:%M", &now);

@@ -10,6 +10,7 @@
 #include "report/phase_timings.h"
 #include "ui/ui.h"
 #include "update/pending_sync.h"
+#include "update/run_backup.h"
 #include "update/run_progress.h"
 #include "update/run_summary.h"
 
@@ -50,6 +51,11 @@ struct RunContext {
   report::ErrorReporter* errors = nullptr;
   // Where the run's change report is written; empty writes none.
   std::string change_report_host_folder{};
+  // The backup taken before the run's first write; no folder: none is taken.
+  RunBackupPlan backup{};
+  std::string backup_made{};  // the backup's host path once made
+  // The run works on a copy of the data, or in a transaction that is rolled back at its end.
+  bool dry_run = false;
 };
 
 // How a run ended.

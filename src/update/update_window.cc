@@ -131,6 +131,8 @@ RunResult frm보험약품갱신::RunUpdate() {
                  context_.update_options};
   run.errors = context_.errors;
   run.change_report_host_folder = context_.change_report_host_folder;
+  run.dry_run = context_.options.dry_run;
+  if (!run.dry_run) run.backup = context_.backup;
   using Answers = ui::RunOptions::Answers;
   run.after_row_failure = context_.options.continue_on_error          ? AfterRowFailure::kContinue
                           : context_.options.answers == Answers::kAsk ? AfterRowFailure::kAsk

@@ -34,6 +34,8 @@ struct WindowContext {
   std::string change_report_host_folder;  // empty: no change report is written
   // Where failed rows are recorded (Error.LOG); null records nothing.
   report::ErrorReporter* errors = nullptr;
+  // The backup the run takes before it writes (no folder: none, as in a dry run).
+  RunBackupPlan backup{};
 };
 
 // The update window frm보험약품갱신: its load, events, the standard-code check and the progress

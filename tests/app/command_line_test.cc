@@ -16,8 +16,8 @@ bool Parse(std::vector<const char*> args, CommandLine* line, std::string* error)
 TEST(CommandLineTest, ReadsEveryOption) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(Parse({"--console", "--yes", "--full", "--start", "--continue-on-error", "--timings",
-                     "t.tsv", "--version"},
+  ASSERT_TRUE(Parse({"--console", "--yes", "--full", "--start", "--continue-on-error", "--dry-run",
+                     "--timings", "t.tsv", "--version"},
                     &line, &error))
       << error;
   EXPECT_TRUE(line.console);
@@ -25,6 +25,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
   EXPECT_TRUE(line.options.full_update);
   EXPECT_TRUE(line.options.start);
   EXPECT_TRUE(line.options.continue_on_error);
+  EXPECT_TRUE(line.options.dry_run);
   EXPECT_EQ(line.timings_file, "t.tsv");
   EXPECT_TRUE(line.version);
   EXPECT_FALSE(line.help);
@@ -43,8 +44,9 @@ TEST(CommandLineTest, RefusesUnknownAndConflictingArguments) {
 
 TEST(CommandLineTest, VersionAndUsageNameTheProgram) {
   EXPECT_EQ(VersionText(), std::string("약품자료갱신 ") + TX_VERSION + "\n");
-  for (const char* option : {"--console", "--yes", "--no", "--full", "--start",
-                             "--continue-on-error", "--timings", "--help", "--version"}) {
+  for (const char* option :
+       {"--console", "--yes", "--no", "--full", "--start", "--continue-on-error", "--dry-run",
+        "--timings", "--help", "--version"}) {
     EXPECT_NE(Usage().find(option), std::string::npos) << option;
   }
 }

@@ -264,6 +264,10 @@ RunResult ProgramTree::Run(const std::vector<std::string>& args, const KillPlan&
                     kill);
 }
 
+RunResult ProgramTree::RunSuiteTool(const std::string& path, const std::vector<std::string>& args) {
+  return RunProcess(path, args, ChildEnvironment(tree_.root() + "/drive_c", private_runtime_));
+}
+
 RunResult ProgramTree::RunUpdate(bool full, const KillPlan& kill) {
   std::vector<std::string> args{"--console", "--yes", "--start"};
   if (full) args.push_back("--full");
