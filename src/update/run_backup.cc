@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "db/engines.h"
+#include "toolkit/data_copy.h"
 #include "toolkit/progress.h"
 #include "toolkit/table_copy.h"
 
@@ -43,9 +44,11 @@ std::string FreeServerName(const std::string& folder, const std::tm& now) {
 db::Status CopyServerTables(db::Database& server, const std::string& target_path) {
   std::unique_ptr<db::Database> file;
   db::Status s = db::OpenSqlite(target_path, /*create=*/true, &file);
+  toolkit::NoProgress quiet;
   for (const std::string& table : ServerBackupTables()) {
     if (s.ok()) s = toolkit::CreateTableLike(server, table, *file, table);
-    if (s.ok()) s = toolkit::CopyRows(server, table, "", {}, *file, table);
+    if (s.ok())
+      s = toolkit::CopyRows(server, *file, toolkit::CopySpec{table, table, {}, "", {}}, quiet);
   }
   return s;
 }
@@ -97,9 +100,11 @@ db::Status RestoreServerRunBackup(const std::string& file_host_path, db::Databas
   db::Status s = db::OpenSqlite(file_host_path, /*create=*/false, &file);
   if (s.ok()) s = server.Begin();
   if (!s.ok()) return s;
+  toolkit::NoProgress quiet;
   for (const std::string& table : ServerBackupTables()) {
     if (s.ok()) s = server.Execute("DELETE FROM " + server.dialect().Quote(table));
-    if (s.ok()) s = toolkit::CopyRows(*file, table, "", {}, server, table);
+    if (s.ok())
+      s = toolkit::CopyRows(*file, server, toolkit::CopySpec{table, table, {}, "", {}}, quiet);
   }
   if (s.ok()) return server.Commit();
   server.Rollback();
