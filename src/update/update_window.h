@@ -34,6 +34,8 @@ struct WindowContext {
   std::string change_report_host_folder;  // empty: no change report is written
   // Where failed rows are recorded (Error.LOG); null records nothing.
   report::ErrorReporter* errors = nullptr;
+  // The record of the delivered files whose runs completed; empty: none is kept.
+  std::string applied_files_host_path = {};
 };
 
 // The update window frm보험약품갱신: its load, events, the standard-code check and the progress
@@ -83,6 +85,8 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   void ReadNoticeDate();
   [[noreturn]] void EndWithFileError(const std::string& description);
   RunResult RunUpdate();  // bulk replace or incremental merge
+  // Notes the delivered file with content digest `digest` as applied, once its run completed.
+  void RecordAppliedFile(const std::string& digest);
   void Finish(RunResult result);
   // True (and restarts the period) when about 1/30 s has passed since `*last_ms`.
   static bool Due(long long* last_ms);
