@@ -117,10 +117,14 @@ void frm보험약품갱신::OnStartClicked() {
     return;
   }
   std::string digest;
-  switch (CheckBeforeStart({context_.store, *delivered_, context_.ui, context_.options.answers,
-                            context_.delivered_host_path, notice_date_, full_update(),
-                            context_.pending_note_host_path, context_.applied_files_host_path},
-                           &digest)) {
+  context_.timings.Start("checks");
+  StartDecision decision =
+      CheckBeforeStart({context_.store, *delivered_, context_.ui, context_.options.answers,
+                        context_.delivered_host_path, notice_date_, full_update(),
+                        context_.pending_note_host_path, context_.applied_files_host_path},
+                       &digest);
+  context_.timings.Stop();
+  switch (decision) {
     case StartDecision::kGo:
       break;
     case StartDecision::kRefused:
