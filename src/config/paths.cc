@@ -7,6 +7,7 @@ namespace config {
 namespace {
 
 constexpr char kPendingNote[] = "\\약가갱신미완료.txt";
+constexpr char kAppliedFiles[] = "\\약가파일적용기록.txt";
 
 std::string WithoutTrailingBackslash(std::string folder) {
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
@@ -49,6 +50,8 @@ Paths Paths::From(Settings& settings, const std::string& program_folder) {
   p.claims_dbf = p.update_folder + "\\심평원약.dbf";
   p.pending_note_embedded = p.database_folder + kPendingNote;
   p.pending_note_server = p.update_folder + kPendingNote;
+  p.applied_files_embedded = p.database_folder + kAppliedFiles;
+  p.applied_files_server = p.update_folder + kAppliedFiles;
   return p;
 }
 

@@ -41,6 +41,9 @@ struct Paths {
   // embedded store, in the update-file folder on a server (which has no database folder).
   std::string pending_note_embedded;
   std::string pending_note_server;
+  // The content digests of the delivered files whose runs completed, beside the pending note.
+  std::string applied_files_embedded;
+  std::string applied_files_server;
 
   // The paths of `settings` (whose path fields are cleaned in place, as every reader does).
   static Paths From(Settings& settings, const std::string& program_folder);

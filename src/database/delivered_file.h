@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "db/catalog.h"
 #include "db/database.h"
 
 namespace database {
@@ -15,6 +17,9 @@ class DeliveredFile {
   virtual db::Database& db() = 0;
   // Quoted, qualified name on db() of a table of the delivered file.
   virtual std::string Table(const std::string& name) const = 0;
+  // The columns of a table of the delivered file with the types it declares them with; a missing
+  // table fails with db::Status::kTableNotFound.
+  virtual db::Status Columns(const std::string& name, std::vector<db::CatalogColumn>* out) = 0;
 };
 
 }  // namespace database

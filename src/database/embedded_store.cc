@@ -21,11 +21,18 @@ class LinkedDeliveredFile : public DeliveredFile {
  public:
   explicit LinkedDeliveredFile(TempDatabase& temp) : temp_(temp) {}
   db::Database& db() override { return temp_.db(); }
-  std::string Table(const std::string& name) const override {
-    return temp_.Table(name == "DBF심평원약" ? "DBF임시심평원약" : name);
+  std::string Table(const std::string& name) const override { return temp_.Table(LinkName(name)); }
+  db::Status Columns(const std::string& name, std::vector<db::CatalogColumn>* out) override {
+    auto link = temp_.links().find(LinkName(name));
+    if (link == temp_.links().end()) return db::ListColumns(temp_.db(), name, out);
+    return db::ListColumnsIn(temp_.db(), link->second.schema, link->second.source_table, out);
   }
 
  private:
+  static std::string LinkName(const std::string& name) {
+    return name == "DBF심평원약" ? "DBF임시심평원약" : name;
+  }
+
   TempDatabase& temp_;
 };
 

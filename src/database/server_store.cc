@@ -18,6 +18,9 @@ class OpenedDeliveredFile : public DeliveredFile {
   explicit OpenedDeliveredFile(std::unique_ptr<db::Database> file) : file_(std::move(file)) {}
   db::Database& db() override { return *file_; }
   std::string Table(const std::string& name) const override { return file_->dialect().Quote(name); }
+  db::Status Columns(const std::string& name, std::vector<db::CatalogColumn>* out) override {
+    return db::ListColumns(*file_, name, out);
+  }
 
  private:
   std::unique_ptr<db::Database> file_;

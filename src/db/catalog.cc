@@ -67,10 +67,15 @@ Status ServerTables(Database& database, std::vector<std::string>* tables) {
                     {}, [tables](Recordset& row) { tables->push_back(row.field(0).AsText()); });
 }
 
-Status SqliteColumns(Database& database, const std::string& table,
+// `schema` empty: the first table of the name in the search order (temp, main, attached).
+Status SqliteColumns(Database& database, const std::string& schema, const std::string& table,
                      std::vector<CatalogColumn>* columns) {
-  return ForEachRow(database, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)",
-                    {table}, [columns](Recordset& row) {
+  std::vector<Value> params = {table};
+  if (!schema.empty()) params.emplace_back(schema);
+  return ForEachRow(database,
+                    std::string("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?") +
+                        (schema.empty() ? ")" : ", ?)"),
+                    params, [columns](Recordset& row) {
                       CatalogColumn column;
                       column.name = row.field(0).AsText();
                       SplitDeclaredType(row.field(1).AsText(), &column);
@@ -192,7 +197,13 @@ Status HasTable(Database& database, const std::string& table, bool* found) {
 Status ListColumns(Database& database, const std::string& table,
                    std::vector<CatalogColumn>* columns) {
   columns->clear();
-  Status status = IsSqlite(database) ? SqliteColumns(database, table, columns)
+  return ListColumnsIn(database, "", table, columns);
+}
+
+Status ListColumnsIn(Database& database, const std::string& schema, const std::string& table,
+                     std::vector<CatalogColumn>* columns) {
+  columns->clear();
+  Status status = IsSqlite(database) ? SqliteColumns(database, schema, table, columns)
                                      : ServerColumns(database, table, columns);
   if (status.ok() && columns->empty()) {
     return TableNotFoundError(table, database.dialect().name());

@@ -40,6 +40,10 @@ Status HasTable(Database& database, const std::string& table, bool* found);
 // The columns in table order. A missing table fails with Status::kTableNotFound.
 Status ListColumns(Database& database, const std::string& table,
                    std::vector<CatalogColumn>* columns);
+// The same for the table of schema `schema` on SQLite ("temp" holds the temporary and virtual
+// tables; empty: the first table of the name); a server's connection has one schema here.
+Status ListColumnsIn(Database& database, const std::string& schema, const std::string& table,
+                     std::vector<CatalogColumn>* columns);
 // The indexes, by name; indexes on expressions are left out (they cannot be copied by columns).
 Status ListIndexes(Database& database, const std::string& table,
                    std::vector<CatalogIndex>* indexes);

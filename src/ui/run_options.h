@@ -5,7 +5,10 @@ namespace ui {
 // How the command line asks the program to answer and start.
 struct RunOptions {
   enum class Answers { kAsk, kYes, kNo };
-  Answers answers = Answers::kAsk;  // --yes / --no answer every Yes/No question
+  // --yes / --no answer the Yes/No questions, but for two that an unattended run must not answer
+  // Yes: whether to go on after a failed row, and a full update from a list of less than half the
+  // master's rows (the run stops).
+  Answers answers = Answers::kAsk;
   bool full_update = false;         // --full ticks 전체약가갱신 as a click would
   bool start = false;               // --start presses start once the update window is ready
   // --continue-on-error: a row that fails is skipped and the run goes on, without asking. --yes

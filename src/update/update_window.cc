@@ -4,11 +4,14 @@
 #include <chrono>
 #include <memory>
 
+#include "records/yyyymmdd.h"
 #include "report/program_end.h"
 #include "ui/progress_display.h"
 #include "ui/remaining_time.h"
+#include "update/applied_files.h"
 #include "update/bulk_replace.h"
 #include "update/incremental_merge.h"
+#include "update/start_checks.h"
 
 namespace update {
 
@@ -113,7 +116,40 @@ void frm보험약품갱신::OnStartClicked() {
     Finish(RunResult{Outcome::kFailed, {}});
     return;
   }
-  Finish(RunUpdate());
+  std::string digest;
+  context_.timings.Start("checks");
+  StartDecision decision =
+      CheckBeforeStart({context_.store, *delivered_, context_.ui, context_.options.answers,
+                        context_.delivered_host_path, notice_date_, full_update(),
+                        context_.pending_note_host_path, context_.applied_files_host_path},
+                       &digest);
+  context_.timings.Stop();
+  switch (decision) {
+    case StartDecision::kGo:
+      break;
+    case StartDecision::kRefused:
+      Finish(RunResult{Outcome::kFailed, {}});
+      return;
+    case StartDecision::kDeclined:
+      Finish(RunResult{Outcome::kCancelled, {}});
+      return;
+  }
+  RunResult result = RunUpdate();
+  if (result.outcome == Outcome::kUpdated) RecordAppliedFile(digest);
+  Finish(std::move(result));
+}
+
+// A record that cannot be written costs only the question a later run of the same file would ask;
+// the run's success stands, and the log tells why the record is missing.
+void frm보험약품갱신::RecordAppliedFile(const std::string& digest) {
+  if (digest.empty() || context_.applied_files_host_path.empty()) return;
+  int error = AppliedFiles(context_.applied_files_host_path)
+                  .Add(digest, notice_date_, records::Today(context_.clock));
+  if (error != 0 && context_.errors != nullptr) {
+    context_.errors->Record(
+        "frm보험약품갱신:RecordAppliedFile",
+        report::Failure::FromErrno(error, context_.applied_files_host_path + ": "));
+  }
 }
 
 RunResult frm보험약품갱신::RunUpdate() {

@@ -36,6 +36,8 @@ struct WindowContext {
   report::ErrorReporter* errors = nullptr;
   // The backup the run takes before it writes (no folder: none, as in a dry run).
   RunBackupPlan backup{};
+  // The record of the delivered files whose runs completed; empty: none is kept.
+  std::string applied_files_host_path = {};
 };
 
 // The update window frm보험약품갱신: its load, events, the standard-code check and the progress
@@ -85,6 +87,8 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   void ReadNoticeDate();
   [[noreturn]] void EndWithFileError(const std::string& description);
   RunResult RunUpdate();  // bulk replace or incremental merge
+  // Notes the delivered file with content digest `digest` as applied, once its run completed.
+  void RecordAppliedFile(const std::string& digest);
   void Finish(RunResult result);
   // True (and restarts the period) when about 1/30 s has passed since `*last_ms`.
   static bool Due(long long* last_ms);

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "database/open_databases.h"
+#include "database/pharmacy_schema.h"
 #include "db/engines.h"
 #include "report/program_end.h"
-#include "database/pharmacy_schema.h"
 
 namespace testing_support {
 
@@ -111,7 +111,7 @@ void PharmacyTest::OpenDatabases() {
 update::WindowContext PharmacyTest::WindowContext() {
   program.paths = config::Paths::From(program.settings, program.program_folder);
   const bool server = program.settings.database_kind != 0;
-  return update::WindowContext{
+  update::WindowContext context{
       *program.store,
       *program.ui,
       *program.clock,
@@ -122,7 +122,11 @@ update::WindowContext PharmacyTest::WindowContext() {
       program.Host(program.paths.delivered_file),
       program.Host(server ? program.paths.pending_note_server
                           : program.paths.pending_note_embedded),
-      /*change_report_host_folder=*/"", &errors};
+      /*change_report_host_folder=*/"",
+      &errors};
+  context.applied_files_host_path = program.Host(server ? program.paths.applied_files_server
+                                                        : program.paths.applied_files_embedded);
+  return context;
 }
 
 int PharmacyTest::StartUpdate(std::unique_ptr<update::frm보험약품갱신>& window) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -349,10 +350,15 @@ TEST_F(ServerRunTest, FailureStopsTheRun) {
   EXPECT_NE(ui.MessageTexts().back().find("약가 갱신중 오류가 발생하였습니다."), std::string::npos);
 }
 
-// A notice date longer than 갱신정보 holds: the run cannot record itself, so it fails and says
-// why, and its note stays for the next run.
+// A run record that 갱신정보 refuses: the run cannot record itself, so it fails and says why, and
+// its note stays for the next run.
 TEST_F(ServerRunTest, RunRecordThatCannotBeWrittenFailsTheRun) {
-  Deliver({Row("8806000000001", 20240101, 99991231, 10)}, std::string(21, '2'));
+  Deliver({Row("8806000000001", 20240101, 99991231, 10)});
+  ASSERT_TRUE(
+      server_
+          ->Execute(
+              "ALTER TABLE \"갱신정보\" ADD CONSTRAINT 기록검사 CHECK (\"날짜\" <> '20261201')")
+          .ok());
   EXPECT_EQ(report::kExitFailure, Run());
   EXPECT_TRUE(Rows("SELECT * FROM \"갱신정보\"").empty());
   const std::string last = ui.MessageTexts().back();
@@ -418,7 +424,10 @@ Scenario Generate(int codes) {
                                     : Value("880600" + std::to_string(1000000 + c));
     int periods = std::uniform_int_distribution<int>(1, 4)(rng);
     for (int i = 0; i < periods; ++i) {
-      Price p = Row(standard, pick(starts), pick(ends), 10.0 + c + i * 0.25, pick(notices));
+      // A delivered period ends on or after its start (the checks before a run refuse others).
+      Value start = pick(starts), end = pick(ends);
+      if (!start.is_null() && !end.is_null() && end.AsInt() < start.AsInt()) std::swap(start, end);
+      Price p = Row(standard, start, end, 10.0 + c + i * 0.25, pick(notices));
       // The NULL code's first row starts before a row of the empty code, which it then deletes.
       if (c <= 1 && i == 0) p.start = c == 0 ? 20250101 : 20230101, p.notice = 20261201;
       if (chance(10)) p.maker = "O'Neil \"A\\B\"\t";
@@ -462,6 +471,9 @@ TEST_F(ServerRunTest, SetBasedWritesEqualStatementByStatement) {
       window.reset();
       program.store.reset();
       program.update_options.server_writes_one_by_one = one_by_one;
+      // Each run is the first of its database: the record of applied files (kept in the
+      // update-file folder on a server) must not hold the file from the run before.
+      std::filesystem::remove(tree.Host("C:\\Tarnexa\\EDI\\약가파일적용기록.txt"));
       EXPECT_EQ(report::kExitUpdated, Run(full_update));
       program.update_options.server_writes_one_by_one = false;
       window.reset();

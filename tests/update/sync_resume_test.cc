@@ -140,7 +140,8 @@ struct Row {
 // around the two batch ends a kill can follow (rows 299 and 599):
 //  - rows 1-2: a code with two periods and no product: the run adds its product from the first;
 //  - rows 299-300: product 0000000100 with a past period and a period that starts after the notice
-//    but ends before it, which no update takes as long as the product holds its stored end;
+//    (the national list has no period that ends before it starts: the checks before a run refuse
+//    such a file);
 //  - rows 599-600: a code with two periods and no product, cut by the batch end;
 //  - every other row a code of its own, with a product (in use for every third) or without.
 std::vector<Row> Rows() {
@@ -156,7 +157,7 @@ std::vector<Row> Rows() {
   filler(296);
   const std::string cut = next();
   rows.push_back({cut, 20240101, 20261130, 20});
-  rows.push_back({cut, 20270101, 20261130, 21});
+  rows.push_back({cut, 20270101, 20271231, 21});
   filler(298);
   const std::string added = next();
   rows.push_back({added, 20240101, 99991231, 30});

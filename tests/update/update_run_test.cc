@@ -325,22 +325,20 @@ TEST_F(UpdateRunTest, ReadOnlyMainDatabaseFailsTheRun) {
 }
 
 // A NULL standard code equals nothing, not even the empty code of the row before: each such row
-// adds a product (stored with an empty code). A code holding a NUL is refused as a failed row.
-TEST_F(UpdateRunTest, NullAndNulStandardCodes) {
-  Price empty, null_a, null_b, nul, next;
+// adds a product (stored with an empty code). (A code holding a NUL never gets this far: the checks
+// before the run refuse the file.)
+TEST_F(UpdateRunTest, NullStandardCodes) {
+  Price empty, null_a, null_b, next;
   empty.standard = "", empty.code = "E";
   null_a.standard = Value(), null_a.code = "N1";
   null_b.standard = Value(), null_b.code = "N2", null_b.start = 20250101;
-  nul.standard = std::string("8806\0 01", 8), nul.code = "NUL";
   next.standard = "8806000000001", next.code = "NEXT";
-  Deliver({next, nul, empty, null_a, null_b});
-  program.options.continue_on_error = true;
+  Deliver({next, empty, null_a, null_b});
 
-  EXPECT_EQ(report::kExitFailure, Run());
+  EXPECT_EQ(report::kExitUpdated, Run());
   EXPECT_EQ(Rows(kRefer, "SELECT 연합회코드, 표준코드 FROM 상품 ORDER BY 상품코드"),
             (std::vector<std::string>{"NEXT\t8806000000001", "E\t", "N1\t", "N2\t"}));
-  EXPECT_EQ(window->summary().rows_failed, 1);
-  EXPECT_NE(tree.ReadFile(kErrorLog).find("표준코드에 NUL 문자가 있어"), std::string::npos);
+  EXPECT_EQ(window->summary().rows_failed, 0);
 }
 
 TEST_F(UpdateRunTest, FailedCopyLeavesTheOldMasterWhole) {
