@@ -8,6 +8,7 @@
 
 #include "db/catalog.h"
 #include "db/column_def.h"
+#include "db/column_values.h"
 #include "records/price_master_columns.h"
 #include "records/yyyymmdd.h"
 
@@ -147,11 +148,17 @@ class RowChecker {
         end_(rows.column_index("적용종료일")),
         notice_(rows.column_index(kNotice)) {
     for (const db::ColumnDef& column : records::PriceMasterColumns()) {
-      if (!IsWholeNumber(column.type) && !IsFraction(column.type)) continue;
-      const std::string name = column.name;
-      if (name == "적용시작일" || name == "적용종료일" || name == kNotice) continue;  // dates
-      numbers_.push_back({rows.column_index(name), &column});
+      if (IsCheckedNumber(column)) numbers_.push_back({rows.column_index(column.name), &column});
     }
+  }
+
+  // The columns the checks read: the long texts stay unread (and undecoded).
+  static std::vector<std::string> Columns() {
+    std::vector<std::string> names = {"코드", "표준코드", "적용시작일", "적용종료일", kNotice};
+    for (const db::ColumnDef& column : records::PriceMasterColumns()) {
+      if (IsCheckedNumber(column)) names.push_back(column.name);
+    }
+    return names;
   }
 
   std::string Fault(const db::Recordset& row) const {
@@ -163,6 +170,13 @@ class RowChecker {
   }
 
  private:
+  // A number column other than the dates, which are checked as dates.
+  static bool IsCheckedNumber(const db::ColumnDef& column) {
+    const std::string name = column.name;
+    return (IsWholeNumber(column.type) || IsFraction(column.type)) && name != "적용시작일" &&
+           name != "적용종료일" && name != kNotice;
+  }
+
   static std::string Text(const db::Recordset& row, int index) {
     return index < 0 ? std::string() : PlainText(row.field(index));
   }
@@ -252,7 +266,10 @@ std::string RowFault(const db::Recordset& row) { return RowChecker(row).Fault(ro
 std::string FindImpossibleRows(DeliveredFile& file, ImpossibleRows* out) {
   *out = ImpossibleRows();
   std::unique_ptr<db::Recordset> rows;
-  db::Status status = file.db().Query("select * from " + file.Table(kPrices), &rows);
+  db::Status status =
+      file.db().Query("select " + db::QuotedList(file.db().dialect(), RowChecker::Columns()) +
+                          " from " + file.Table(kPrices),
+                      &rows);
   std::optional<RowChecker> checker;
   if (status.ok()) checker.emplace(*rows);
   while (status.ok() && !rows->eof()) {
