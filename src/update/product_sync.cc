@@ -642,7 +642,7 @@ Outcome ProductSync::Complete() {
   run_.progress.SetBusy(false);
   run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
                      ui::Icon::kInformation, "작업완료");
-  run_.ui.ShowPriceChanges(summary_.changes);
+  if (run_.change_files == nullptr) run_.ui.ShowPriceChanges(summary_.changes);
   summary_.completed = true;
   return Outcome::kUpdated;
 }
@@ -670,16 +670,19 @@ void ProductSync::ReportChanges() {
     std::strftime(time, sizeof time, "%Y-%m-%d %H:%M", &now);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
     summary_.changes.run_time = time;
+    if (!run_.change_report_host_folder.empty() && run_.change_files != nullptr) {
+      // The timing and any failure are taken up where the writer is waited for.
+      run_.change_files->Start(run_.change_report_host_folder, stamp, std::move(summary_.changes));
+      summary_.changes = ui::PriceChanges();
+      return;
+    }
     if (!run_.change_report_host_folder.empty()) {
       report::WritePriceChangeFiles(run_.change_report_host_folder, stamp, &summary_.changes,
                                     &error);
     }
   }
   run_.timings.Stop(static_cast<int64_t>(summary_.changes.rows.size()));
-  if (error.empty()) return;
-  run_.ui.MessageBox(
-      "약가 변동 보고서를 만들지 못했습니다. 약가 갱신은 완료되었습니다.\r\n" + error,
-      ui::Buttons::kOk, ui::Icon::kCritical, "약가변동");
+  if (!error.empty()) ShowReportFailure(run_.ui, error);
 }
 
 }  // namespace
