@@ -249,7 +249,7 @@ db::Status PendingSync::Replace(const std::string& text, bool flush) const {
 // leaves lines after "end", which give no resume point (the next run then synchronises the
 // notice again).
 db::Status PendingSync::Overwrite(const std::string& text) const {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return FileError(path_, errno);
   const bool written =
       ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
