@@ -53,8 +53,16 @@ class Postgres : public Dialect {
   // table with itself row by row.
   std::string Analyze(const std::string& table) const override { return "ANALYZE " + table; }
   bool collects_writes() const override { return true; }
-  std::string JsonRowsSource(const std::string& table) const override {
-    return "json_populate_recordset(NULL::" + table + ", ?)";
+  std::string ColumnTypesQuery() const override {
+    return "SELECT attname, format_type(atttypid, NULL) FROM pg_attribute WHERE attrelid = "
+           "CAST(CAST(? AS text) AS regclass) AND attnum > 0 AND NOT attisdropped";
+  }
+  std::string ColumnArraysSource(const std::vector<std::string>& types) const override {
+    std::string source;
+    for (const std::string& type : types) {
+      source += (source.empty() ? "unnest(CAST(? AS " : ", CAST(? AS ") + type + "[])";
+    }
+    return source + ")";
   }
   std::string LatestPerKey(const std::string& work, const std::string& key,
                            const std::string& order) const override {

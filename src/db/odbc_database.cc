@@ -25,16 +25,23 @@ constexpr int32_t kOdbcCallFailed = 3146;
 
 using WideString = std::basic_string<SQLWCHAR>;
 
+// UTF-8 to UTF-16. A text never has more UTF-16 units than bytes, so the result is written in
+// place and cut to its length; runs of ASCII, most of what crosses the driver, are copied as they
+// are.
 WideString Widen(const std::string& text) {
-  WideString wide;
-  wide.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
+  WideString wide(text.size(), 0);
+  SQLWCHAR* out = wide.data();
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
     auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      *out++ = c;
+      ++i;
+      continue;
+    }
     uint32_t code;
     size_t length;
-    if (c < 0x80) {
-      code = c, length = 1;
-    } else if ((c & 0xe0) == 0xc0) {
+    if ((c & 0xe0) == 0xc0) {
       code = c & 0x1f, length = 2;
     } else if ((c & 0xf0) == 0xe0) {
       code = c & 0x0f, length = 3;
@@ -43,8 +50,8 @@ WideString Widen(const std::string& text) {
     } else {
       code = 0xfffd, length = 1;
     }
-    if (i + length > text.size()) {
-      code = 0xfffd, length = text.size() - i;
+    if (i + length > size) {
+      code = 0xfffd, length = size - i;
     } else {
       for (size_t k = 1; k < length; ++k) {
         auto next = static_cast<unsigned char>(text[i + k]);
@@ -58,12 +65,13 @@ WideString Widen(const std::string& text) {
     i += length;
     if (code >= 0x10000) {
       code -= 0x10000;
-      wide.push_back(static_cast<SQLWCHAR>(0xd800 + (code >> 10)));
-      wide.push_back(static_cast<SQLWCHAR>(0xdc00 + (code & 0x3ff)));
+      *out++ = static_cast<SQLWCHAR>(0xd800 + (code >> 10));
+      *out++ = static_cast<SQLWCHAR>(0xdc00 + (code & 0x3ff));
     } else {
-      wide.push_back(static_cast<SQLWCHAR>(code));
+      *out++ = static_cast<SQLWCHAR>(code);
     }
   }
+  wide.resize(static_cast<size_t>(out - wide.data()));
   return wide;
 }
 
