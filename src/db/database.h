@@ -80,9 +80,15 @@ class Dialect {
   // True when a table filled by one INSERT ... SELECT numbers its rows in insert order (SQLite's
   // rowid), so a selection stored in order needs no numbering column of its own.
   virtual bool rowid_follows_inserts() const { return false; }
-  // The statement that gives the planner statistics of a freshly filled work table; empty when the
-  // engine needs none.
-  virtual std::string Analyze(const std::string& /*table*/) const { return ""; }
+  // The statement that gives the planner statistics of a freshly filled work table, for the
+  // (quoted) columns `columns` that its statements join or group on; empty when the engine needs
+  // none.
+  virtual std::string Analyze(const std::string& /*table*/, const std::string& /*columns*/) const {
+    return "";
+  }
+  // Statements that set up the connection for statements over whole tables (sorts of a few hundred
+  // thousand rows); none where the engine needs none.
+  virtual std::vector<std::string> BulkWorkSettings() const { return {}; }
   // A query of the column names and type names (without length or precision) of the table whose
   // quoted name is bound as its one parameter; empty when the engine takes no column arrays.
   virtual std::string ColumnTypesQuery() const { return ""; }

@@ -199,7 +199,7 @@ db::Status Merge::Apply() {
   const db::Dialect& d = server_.dialect();
   auto q = [&d](const std::string& name) { return d.Quote(name); };
   const std::string code = q("표준코드"), start = q("적용시작일"), sequence = q("순번");
-  const std::string analyze = d.Analyze(work_);
+  const std::string analyze = d.Analyze(work_, code);
   if (!analyze.empty()) server_.Execute(analyze);
   db::Status s = server_.Execute(
       "DELETE FROM " + master_ + " WHERE EXISTS (SELECT 1 FROM (SELECT " + code + ", MIN(" + start +
@@ -267,6 +267,9 @@ db::Status Merge::Run(int64_t* rows) {
           {NoticeAsNumber(run_.notice_date)});
     }
     return s.ok() ? RunRowByRow(*rs, count, rows) : s;
+  }
+  for (const std::string& setting : server_.dialect().BulkWorkSettings()) {
+    if (!(s = server_.Execute(setting)).ok()) return s;
   }
   if (!(s = server_.Begin()).ok()) return s;
   if (!run_.full_update) {

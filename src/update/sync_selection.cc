@@ -62,8 +62,10 @@ db::Status SyncSelection::Open() {
     from += " where 심." + q("고시적용일") + " > ? Or 심." + q("고시적용일") + " = ?";
     params = {db::Value(static_cast<int64_t>(std::llround(previous_))), NoticeAsNumber(notice_)};
   }
+  // row_number() hands out the numbers in the order of the rows it reads them from, so the table
+  // is stored by 순번 without a second sort.
   std::string create =
-      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? order : q("순번"));
+      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? order : "");
   database_.Execute("DROP TABLE IF EXISTS " + table_);
   db::Status s = database_.Execute(create, params);
   if (!s.ok()) return s;

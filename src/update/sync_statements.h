@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/bulk_loader.h"
 #include "db/column_values.h"
 #include "db/database.h"
 #include "update/price_row.h"
@@ -39,14 +40,17 @@ class SyncStatements {
   ~SyncStatements();
 
  private:
-  // The last values for one product of one table, and when they were collected.
+  // The last values for one product of one table (in the work table's column order, the sequence
+  // last), and when they were collected.
   struct Pending {
-    db::ColumnValues row;
+    std::vector<db::Value> values;
     int64_t sequence = 0;
   };
 
   db::Status CreateWorkTables();
   db::Status Collect(int target, const std::string& key, db::ColumnValues row);
+  db::BulkLoader& Loader(std::unique_ptr<db::BulkLoader>& loader, const std::string& table,
+                         const std::vector<std::string>& columns);
   db::Status FlushUpdates(int target);
   db::Status FlushInserts();
   db::Status ApplyUpdates(int target);
@@ -62,6 +66,8 @@ class SyncStatements {
   std::map<std::string, Pending> pending_[2];  // by 상품코드, per target
   int64_t sequence_ = 0;
   std::vector<db::ColumnValues> inserts_;
+  // Batched mode: the loaders of the two work tables and of the added products.
+  std::unique_ptr<db::BulkLoader> work_loaders_[2], insert_loader_;
 };
 
 }  // namespace update
