@@ -86,6 +86,9 @@ class Dialect {
   virtual std::string Analyze(const std::string& /*table*/, const std::string& /*columns*/) const {
     return "";
   }
+  // `expr` compared byte by byte, for grouping and partitioning, where only equality counts: it
+  // groups as the column's collation does when that collation is deterministic, and sorts faster.
+  virtual std::string BinaryKey(const std::string& expr) const { return expr; }
   // Statements that set up the connection for statements over whole tables (sorts of a few hundred
   // thousand rows); none where the engine needs none.
   virtual std::vector<std::string> BulkWorkSettings() const { return {}; }

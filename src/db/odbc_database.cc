@@ -76,11 +76,16 @@ WideString Widen(const std::string& text) {
   return wide;
 }
 
+// UTF-16 to UTF-8; ASCII, most of what the driver returns, is copied as it is.
 std::string Narrow(const SQLWCHAR* wide, size_t size) {
   std::string text;
   text.reserve(size);
   for (size_t i = 0; i < size; ++i) {
     uint32_t c = wide[i];
+    if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+      continue;
+    }
     if (c >= 0xd800 && c < 0xdc00 && i + 1 < size && wide[i + 1] >= 0xdc00 &&
         wide[i + 1] < 0xe000) {
       c = 0x10000 + ((c - 0xd800) << 10) + (wide[++i] - 0xdc00);
@@ -327,9 +332,8 @@ class OdbcRecordset : public Recordset {
       if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt_);
       return LoadText(static_cast<SQLUSMALLINT>(index + 1), value);
     }
-    std::string utf8 = Narrow(reinterpret_cast<const SQLWCHAR*>(data),
-                              static_cast<size_t>(indicator) / sizeof(SQLWCHAR));
-    value->AssignText(utf8.data(), utf8.size());
+    *value = Value(Narrow(reinterpret_cast<const SQLWCHAR*>(data),
+                          static_cast<size_t>(indicator) / sizeof(SQLWCHAR)));
     return Status::Ok();
   }
 

@@ -214,8 +214,8 @@ db::Status Merge::Apply() {
   // are all kept.
   const std::string later = q("뒤시작");
   return server_.Execute("INSERT INTO " + master_ + " (" + columns_ + ") SELECT " + selected +
-                         " FROM (SELECT *, MIN(" + start + ") OVER (PARTITION BY " + code +
-                         " ORDER BY " + sequence +
+                         " FROM (SELECT *, MIN(" + start + ") OVER (PARTITION BY " +
+                         d.BinaryKey(code) + " ORDER BY " + sequence +
                          " ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING) AS " + later +
                          " FROM " + work_ + ") AS w WHERE w." + start + " IS NULL OR w." + later +
                          " IS NULL OR w." + later + " > w." + start + " ORDER BY w." + sequence);
