@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "db/catalog.h"
 #include "db/column_def.h"
+#include "db/column_values.h"
 #include "records/price_master_columns.h"
 #include "records/yyyymmdd.h"
 
@@ -134,47 +137,94 @@ bool IsNumberText(const std::string& text) {
          text.find_first_of("xXnN") == std::string::npos;  // no hex, inf or nan
 }
 
-void CheckCodes(const db::Recordset& row, std::string* faults) {
-  const std::string code = PlainText(row.field("코드"));
-  if (code.empty()) {
-    AddTo(faults, "코드가 없습니다");
-  } else if (!IsLettersAndDigits(code)) {
-    AddTo(faults, "코드 " + Shown(code) + "에 영문자와 숫자가 아닌 글자가 있습니다");
-  }
-  const std::string standard = PlainText(row.field("표준코드"));
-  if (!standard.empty() &&
-      (!IsLettersAndDigits(standard) || standard.size() > kStandardCodeLength)) {
-    AddTo(faults, "표준코드 " + Shown(standard) + "는 13자 이내의 영문자와 숫자가 아닙니다");
-  }
-}
-
-void CheckDates(const db::Recordset& row, std::string* faults) {
-  for (const char* name : {"적용시작일", "적용종료일", "고시적용일"}) {
-    const std::string date = PlainText(row.field(name));
-    if (!date.empty() && !IsEightDigitDate(date)) {
-      AddTo(faults, std::string(name) + " " + Shown(date) + "은 날짜가 아닙니다");
+// The columns a row check reads, found once for all rows of a table: looking a column up by name
+// for every field of 200,000 rows costs more than the checks themselves.
+class RowChecker {
+ public:
+  explicit RowChecker(const db::Recordset& rows)
+      : code_(rows.column_index("코드")),
+        standard_(rows.column_index("표준코드")),
+        start_(rows.column_index("적용시작일")),
+        end_(rows.column_index("적용종료일")),
+        notice_(rows.column_index(kNotice)) {
+    for (const db::ColumnDef& column : records::PriceMasterColumns()) {
+      if (IsCheckedNumber(column)) numbers_.push_back({rows.column_index(column.name), &column});
     }
   }
-  const std::string start = PlainText(row.field("적용시작일"));
-  const std::string end = PlainText(row.field("적용종료일"));
-  if (IsEightDigitDate(start) && IsEightDigitDate(end) && end < start) {
-    AddTo(faults, "적용종료일 " + end + "이 적용시작일 " + start + "보다 앞섭니다");
-  }
-}
 
-void CheckNumbers(const db::Recordset& row, std::string* faults) {
-  for (const db::ColumnDef& column : records::PriceMasterColumns()) {
-    if (!IsWholeNumber(column.type) && !IsFraction(column.type)) continue;
+  // The columns the checks read: the long texts stay unread (and undecoded).
+  static std::vector<std::string> Columns() {
+    std::vector<std::string> names = {"코드", "표준코드", "적용시작일", "적용종료일", kNotice};
+    for (const db::ColumnDef& column : records::PriceMasterColumns()) {
+      if (IsCheckedNumber(column)) names.push_back(column.name);
+    }
+    return names;
+  }
+
+  std::string Fault(const db::Recordset& row) const {
+    std::string faults;
+    CheckCodes(row, &faults);
+    CheckDates(row, &faults);
+    CheckNumbers(row, &faults);
+    return faults;
+  }
+
+ private:
+  // A number column other than the dates, which are checked as dates.
+  static bool IsCheckedNumber(const db::ColumnDef& column) {
     const std::string name = column.name;
-    if (name == "적용시작일" || name == "적용종료일" || name == kNotice) continue;  // dates
-    const std::string text = PlainText(row.field(name));
-    if (text.empty()) continue;
-    if (IsWholeNumber(column.type) ? !IsWholeNumberText(text) : !IsNumberText(text)) {
-      AddTo(faults, name + " " + Shown(text) +
-                        (IsWholeNumber(column.type) ? "은 정수가 아닙니다" : "은 숫자가 아닙니다"));
+    return (IsWholeNumber(column.type) || IsFraction(column.type)) && name != "적용시작일" &&
+           name != "적용종료일" && name != kNotice;
+  }
+
+  static std::string Text(const db::Recordset& row, int index) {
+    return index < 0 ? std::string() : PlainText(row.field(index));
+  }
+
+  void CheckCodes(const db::Recordset& row, std::string* faults) const {
+    const std::string code = Text(row, code_);
+    if (code.empty()) {
+      AddTo(faults, "코드가 없습니다");
+    } else if (!IsLettersAndDigits(code)) {
+      AddTo(faults, "코드 " + Shown(code) + "에 영문자와 숫자가 아닌 글자가 있습니다");
+    }
+    const std::string standard = Text(row, standard_);
+    if (!standard.empty() &&
+        (!IsLettersAndDigits(standard) || standard.size() > kStandardCodeLength)) {
+      AddTo(faults, "표준코드 " + Shown(standard) + "는 13자 이내의 영문자와 숫자가 아닙니다");
     }
   }
-}
+
+  void CheckDates(const db::Recordset& row, std::string* faults) const {
+    const std::string start = Text(row, start_);
+    const std::string end = Text(row, end_);
+    const std::pair<const char*, std::string> dates[] = {
+        {"적용시작일", start}, {"적용종료일", end}, {kNotice, Text(row, notice_)}};
+    for (const auto& [name, date] : dates) {
+      if (!date.empty() && !IsEightDigitDate(date)) {
+        AddTo(faults, std::string(name) + " " + Shown(date) + "은 날짜가 아닙니다");
+      }
+    }
+    if (IsEightDigitDate(start) && IsEightDigitDate(end) && end < start) {
+      AddTo(faults, "적용종료일 " + end + "이 적용시작일 " + start + "보다 앞섭니다");
+    }
+  }
+
+  void CheckNumbers(const db::Recordset& row, std::string* faults) const {
+    for (const auto& [index, column] : numbers_) {
+      const std::string text = Text(row, index);
+      if (text.empty()) continue;
+      const bool whole = IsWholeNumber(column->type);
+      if (whole ? !IsWholeNumberText(text) : !IsNumberText(text)) {
+        AddTo(faults, std::string(column->name) + " " + Shown(text) +
+                          (whole ? "은 정수가 아닙니다" : "은 숫자가 아닙니다"));
+      }
+    }
+  }
+
+  int code_, standard_, start_, end_, notice_;
+  std::vector<std::pair<int, const db::ColumnDef*>> numbers_;
+};
 
 }  // namespace
 
@@ -211,21 +261,20 @@ bool IsEightDigitDate(const std::string& text) {
   return records::IsCalendarDate(std::atoi(text.c_str()));
 }
 
-std::string RowFault(const db::Recordset& row) {
-  std::string faults;
-  CheckCodes(row, &faults);
-  CheckDates(row, &faults);
-  CheckNumbers(row, &faults);
-  return faults;
-}
+std::string RowFault(const db::Recordset& row) { return RowChecker(row).Fault(row); }
 
 std::string FindImpossibleRows(DeliveredFile& file, ImpossibleRows* out) {
   *out = ImpossibleRows();
   std::unique_ptr<db::Recordset> rows;
-  db::Status status = file.db().Query("select * from " + file.Table(kPrices), &rows);
+  db::Status status =
+      file.db().Query("select " + db::QuotedList(file.db().dialect(), RowChecker::Columns()) +
+                          " from " + file.Table(kPrices),
+                      &rows);
+  std::optional<RowChecker> checker;
+  if (status.ok()) checker.emplace(*rows);
   while (status.ok() && !rows->eof()) {
     ++out->rows;
-    std::string fault = RowFault(*rows);
+    std::string fault = checker->Fault(*rows);
     if (!fault.empty() && ++out->count <= kImpossibleRowExamples) {
       out->examples.push_back(std::to_string(out->rows) + "번째 행 (코드 " +
                               Shown(PlainText(rows->field("코드"))) + ", 표준코드 " +

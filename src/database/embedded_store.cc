@@ -58,7 +58,8 @@ class EmbeddedStore : public Store {
   db::Database& RecordWriter() override { return *main_db_; }
 
   BatchPlan batches(bool) override {
-    return BatchPlan{BatchPlan::Mode::kEveryRows, kBatchRows, kPauseMs, /*resumable=*/true};
+    return BatchPlan{BatchPlan::Mode::kEveryRows, kBatchRows, kPauseMs, /*resumable=*/true,
+                     /*holds_writes=*/true};
   }
 
   db::Status OpenDelivered(const std::string&, std::unique_ptr<DeliveredFile>* out) override {

@@ -40,9 +40,9 @@ class ServerStore : public Store {
 
   BatchPlan batches(bool one_by_one) override {
     if (connection_->dialect().collects_writes() && !one_by_one) {
-      return BatchPlan{BatchPlan::Mode::kCollected, 0, 0, false};
+      return BatchPlan{BatchPlan::Mode::kCollected, 0, 0, false, false};
     }
-    return BatchPlan{BatchPlan::Mode::kEveryRows, kBatchRows, 0, false};
+    return BatchPlan{BatchPlan::Mode::kEveryRows, kBatchRows, 0, false, false};
   }
 
   db::Status OpenDelivered(const std::string& host_path,

@@ -23,6 +23,8 @@ struct BatchPlan {
   int pause_ms = 0;
   // A resume point is noted after every commit, so a killed run can be taken up where it stopped.
   bool resumable = false;
+  // kEveryRows: each batch's writes are held and sent at its end, once per product and table.
+  bool holds_writes = false;
 };
 
 // Each file's own journal mode, by the name its database is attached under.

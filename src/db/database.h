@@ -72,6 +72,9 @@ class Dialect {
     return "CREATE TEMP TABLE " + work + " AS " + select +
            (order_by.empty() ? "" : " ORDER BY " + order_by);
   }
+  // The statement that drops work table `work` once it is done with; empty where the engine
+  // discards it more cheaply with the connection.
+  virtual std::string DropWorkTable(const std::string& work) const { return "DROP TABLE " + work; }
   // Parameters one statement may carry.
   virtual int max_parameters() const = 0;
   // A sort key that keeps the stored order among rows tying on every other key, for a table under

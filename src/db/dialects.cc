@@ -20,6 +20,9 @@ class Sqlite : public Dialect {
   int max_parameters() const override { return 32766; }
   std::string StoredOrderKey(const std::string& alias) const override { return alias + ".rowid"; }
   bool rowid_follows_inserts() const override { return true; }
+  // Dropping a temporary table reads every page of it to free them; the temporary file goes with
+  // the connection at no cost.
+  std::string DropWorkTable(const std::string&) const override { return ""; }
   // A file database has no server to administer: it can only be compacted, and its "databases"
   // are the files attached to the connection.
   BoundSql AdminStatement(AdminOperation op, const std::string&,

@@ -272,6 +272,9 @@ Status OpenHandle(const std::string& file, const std::string& name, int flags,
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  // A sort too large for memory (the synchronisation's selection) sorts its runs on a second
+  // thread while the first goes on reading.
+  sqlite3_limit(handle, SQLITE_LIMIT_WORKER_THREADS, 1);
   *out = std::make_unique<SqliteDatabase>(handle, name);
   return Status::Ok();
 }

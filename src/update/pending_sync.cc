@@ -33,6 +33,9 @@ namespace update {
 //   end
 namespace {
 
+// Notes up to this size are rewritten in place: one page of the file.
+constexpr size_t kInPlaceBytes = 4096;
+
 db::Status FileError(const std::string& path, int error) {
   return db::Status::Error(error, path + ": " + std::strerror(error));
 }
@@ -220,7 +223,8 @@ db::Status PendingSync::Write(double previous_notice_date, const ResumePoint* re
 
 db::Status PendingSync::WriteProgress(double previous_notice_date,
                                       const ResumePoint& resume) const {
-  return Replace(Format(previous_notice_date, journal_modes_, &resume), /*flush=*/false);
+  const std::string text = Format(previous_notice_date, journal_modes_, &resume);
+  return text.size() <= kInPlaceBytes ? Overwrite(text) : Replace(text, /*flush=*/false);
 }
 
 db::Status PendingSync::Replace(const std::string& text, bool flush) const {
@@ -237,6 +241,22 @@ db::Status PendingSync::Replace(const std::string& text, bool flush) const {
     return FileError(path_, failure);
   }
   return db::Status::Ok();
+}
+
+// A rename over the note after every batch costs milliseconds: ext4 starts writing the replaced
+// file's data out at each rename. Written in place instead, a text within the first page is
+// copied whole or not at all when the process is killed, and a kill before the cut to its length
+// leaves lines after "end", which give no resume point (the next run then synchronises the
+// notice again).
+db::Status PendingSync::Overwrite(const std::string& text) const {
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return FileError(path_, errno);
+  const bool written =
+      ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+      ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  const int error = errno;
+  ::close(fd);
+  return written ? db::Status::Ok() : FileError(path_, error);
 }
 
 void PendingSync::Clear() const { std::remove(path_.c_str()); }

@@ -37,8 +37,9 @@ struct ResumePoint {
 // refreshed master whose newest notice the next run takes as "previous", so that run would select
 // only the rows of the delivered notice and never reach the products the first run did not.
 //
-// The note is written whole and renamed into place. A note that cannot be read completely gives
-// no resume point; its first line alone still gives the previous date.
+// The note is written whole and renamed into place; the resume point of each batch is written over
+// it in place. A note that cannot be read completely gives no resume point; its first line alone
+// still gives the previous date.
 class PendingSync {
  public:
   // The note at `host_path`: 약가갱신미완료.txt beside the databases in the embedded store, in the
@@ -54,10 +55,10 @@ class PendingSync {
   // Records `previous_notice_date` and, when given, `resume` durably (written whole, flushed,
   // then renamed into place).
   db::Status Write(double previous_notice_date, const ResumePoint* resume = nullptr) const;
-  // Replaces the note with `resume` as Write() does, without waiting for the disk: it follows a
-  // batch commit that does not wait for the disk either (the write-ahead log of the
-  // synchronisation), and a note flushed ahead of its batch could outlive it in a power cut. A
-  // killed process loses neither.
+  // Replaces the note with `resume` as Write() does, without waiting for the disk, and in place
+  // when it fits in one page: it follows a batch commit that does not wait for the disk either
+  // (the write-ahead log of the synchronisation), and a note flushed ahead of its batch could
+  // outlive it in a power cut. A killed process loses neither.
   db::Status WriteProgress(double previous_notice_date, const ResumePoint& resume) const;
   // The update finished: nothing is pending any more.
   void Clear() const;
@@ -72,6 +73,7 @@ class PendingSync {
 
  private:
   db::Status Replace(const std::string& text, bool flush) const;
+  db::Status Overwrite(const std::string& text) const;
 
   std::string path_;
   std::map<std::string, std::string> journal_modes_;

@@ -68,7 +68,16 @@ class ProductSync {
   // Begins or commits a batch, waiting for a database another program holds locked.
   db::Status BeginBatch();
   db::Status CommitBatch();
-  bool Batch(int64_t counter);
+  bool Batch(int64_t counter, SyncStatements& statements);
+  // Sends the writes the running batch holds; false when they failed and the batch must be
+  // replayed.
+  bool SendHeldWrites(SyncStatements& statements);
+  // Undoes the running batch and goes back to its first row, to run it again statement by
+  // statement: a failing write or a refused row is then met, recorded and handled exactly as
+  // without held writes. False when the run must stop.
+  bool Replay(SyncSelection& selection, SyncStatements& statements);
+  // A batch is committed: the next one holds its writes again.
+  void StartNextBatch(SyncStatements& statements);
   // Commits the rows processed before a stop, and notes how far they reached.
   void CommitStopped();
 
@@ -124,6 +133,18 @@ class ProductSync {
   int64_t failed_row_ = 0;  // counter of the last row that failed
   RunSummary summary_;
   ProductStates before_;  // the products before the synchronisation wrote
+
+  // Where the running batch started, for a replay.
+  struct BatchStart {
+    int64_t counter = 0;
+    int64_t next_code = 0;
+    int64_t products_added = 0;
+    std::string previous_standard;
+    std::map<std::string, std::optional<std::string>> joined_ends;
+  };
+  std::optional<BatchStart> batch_start_;
+  bool holding_ = false;  // the running batch holds its writes until its end
+  bool replay_ = false;   // the running batch must run again statement by statement
 };
 
 RunResult ProductSync::Run() {
@@ -168,6 +189,7 @@ Outcome ProductSync::RunSelection() {
   SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
   s = statements.Prepare(batched_);
   if (!CheckRun(s)) return exit_;
+  StartNextBatch(statements);
   if (std::optional<Outcome> stopped = RunLoop(selection, statements)) return *stopped;
   run_.timings.Stop(total_);
   return Complete();
@@ -186,15 +208,29 @@ std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatem
       CheckRun(s);
       return exit_;
     }
-    if (!has_row) break;
+    if (!has_row) {
+      if (SendHeldWrites(statements)) break;
+      if (!Replay(selection, statements)) return exit_;
+      continue;
+    }
     const db::Recordset& rs = selection.current();
     if (counter_ == 1) columns_ = SelectionColumns::Find(rs);
     current_row_ = &rs;
     // Rows the interrupted run committed only move the counter and the progress.
     const bool done_before = counter_ <= skip_rows_;
-    if (!done_before && !ProcessRow(rs, statements)) {
-      CommitStopped();
-      return exit_;
+    if (!done_before) {
+      if (!batch_start_) {
+        batch_start_ = BatchStart{counter_, next_code_, summary_.products_added, previous_standard_,
+                                  joined_ends_};
+      }
+      if (!ProcessRow(rs, statements)) {
+        if (replay_) {
+          if (!Replay(selection, statements)) return exit_;
+          continue;
+        }
+        CommitStopped();
+        return exit_;
+      }
     }
     int percent = Percent(counter_, total_);
     if (percent != shown_percent) {
@@ -203,7 +239,9 @@ std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatem
     }
     ++counter_;
     run_.progress.DoEvents();
-    if (!done_before && !Batch(counter_)) return exit_;
+    if (!done_before && !Batch(counter_, statements)) {
+      if (!replay_ || !Replay(selection, statements)) return exit_;
+    }
   }
   current_row_ = nullptr;
   if (!CheckRun(statements.Finish())) return exit_;
@@ -217,14 +255,44 @@ std::optional<Outcome> ProductSync::RunLoop(SyncSelection& selection, SyncStatem
 
 // Commits the running batch every few hundred rows and opens the next, noting the resume point
 // and pausing where the store asks for it.
-bool ProductSync::Batch(int64_t counter) {
+bool ProductSync::Batch(int64_t counter, SyncStatements& statements) {
   if (batched_ || counter % plan_.rows != 0) return true;
+  if (!SendHeldWrites(statements)) return false;
   if (!CheckRun(CommitBatch())) return false;
+  StartNextBatch(statements);
   RecordProgress(counter - 1);
   auto started = std::chrono::steady_clock::now();
   run_.progress.Pause(plan_.pause_ms);  // also tells the window that a batch is done
   if (plan_.pause_ms > 0) run_.timings.AddPause(std::chrono::steady_clock::now() - started);
   return CheckRun(BeginBatch());
+}
+
+bool ProductSync::SendHeldWrites(SyncStatements& statements) {
+  if (!holding_ || statements.Flush().ok()) return true;
+  replay_ = true;
+  return false;
+}
+
+bool ProductSync::Replay(SyncSelection& selection, SyncStatements& statements) {
+  replay_ = false;
+  holding_ = false;
+  statements.Discard();
+  statements.Defer(false);
+  if (Db().in_transaction()) Db().Rollback();
+  const BatchStart& start = *batch_start_;
+  counter_ = start.counter;
+  next_code_ = start.next_code;
+  summary_.products_added = start.products_added;
+  previous_standard_ = start.previous_standard;
+  joined_ends_ = start.joined_ends;
+  current_row_ = nullptr;
+  return CheckRun(selection.Rewind(counter_)) && CheckRun(BeginBatch());
+}
+
+void ProductSync::StartNextBatch(SyncStatements& statements) {
+  batch_start_.reset();
+  holding_ = !batched_ && plan_.holds_writes;
+  statements.Defer(holding_);
 }
 
 db::Status ProductSync::BeginBatch() {
@@ -390,6 +458,10 @@ bool ProductSync::UpdateInUse(const PriceRow& row, SyncStatements& statements) {
 
 bool ProductSync::CheckRow(const db::Status& status) {
   if (status.ok()) return true;
+  if (holding_) {  // a refused row: the batch runs again without held writes to handle it
+    replay_ = true;
+    return false;
+  }
   if (failed_row_ != counter_) {
     failed_row_ = counter_;
     ++summary_.rows_failed;
@@ -570,7 +642,7 @@ Outcome ProductSync::Complete() {
   run_.progress.SetBusy(false);
   run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
                      ui::Icon::kInformation, "작업완료");
-  run_.ui.ShowPriceChanges(summary_.changes);
+  if (run_.change_files == nullptr) run_.ui.ShowPriceChanges(summary_.changes);
   summary_.completed = true;
   return Outcome::kUpdated;
 }
@@ -598,16 +670,19 @@ void ProductSync::ReportChanges() {
     std::strftime(time, sizeof time, "%Y-%m-%d %H:%M", &now);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
     summary_.changes.run_time = time;
+    if (!run_.change_report_host_folder.empty() && run_.change_files != nullptr) {
+      // The timing and any failure are taken up where the writer is waited for.
+      run_.change_files->Start(run_.change_report_host_folder, stamp, std::move(summary_.changes));
+      summary_.changes = ui::PriceChanges();
+      return;
+    }
     if (!run_.change_report_host_folder.empty()) {
       report::WritePriceChangeFiles(run_.change_report_host_folder, stamp, &summary_.changes,
                                     &error);
     }
   }
   run_.timings.Stop(static_cast<int64_t>(summary_.changes.rows.size()));
-  if (error.empty()) return;
-  run_.ui.MessageBox(
-      "약가 변동 보고서를 만들지 못했습니다. 약가 갱신은 완료되었습니다.\r\n" + error,
-      ui::Buttons::kOk, ui::Icon::kCritical, "약가변동");
+  if (!error.empty()) ShowReportFailure(run_.ui, error);
 }
 
 }  // namespace

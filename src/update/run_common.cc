@@ -66,6 +66,11 @@ void ShowRuntimeError(RunContext& run, const db::Status& status) {
       ui::Buttons::kOk, ui::Icon::kCritical, "");
 }
 
+void ShowReportFailure(ui::Ui& ui, const std::string& error) {
+  ui.MessageBox("약가 변동 보고서를 만들지 못했습니다. 약가 갱신은 완료되었습니다.\r\n" + error,
+                ui::Buttons::kOk, ui::Icon::kCritical, "약가변동");
+}
+
 int Percent(int64_t part, int64_t total) {
   return static_cast<int>(std::nearbyint(static_cast<double>(part) / total * 100.0));
 }

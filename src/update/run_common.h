@@ -32,6 +32,9 @@ void ShowMissingUpdateFile(ui::Ui& ui);
 // The generic run-time error box of a failure before the procedure's own handler is armed.
 void ShowRuntimeError(RunContext& run, const db::Status& status);
 
+// The change report could not be made: the update itself stands.
+void ShowReportFailure(ui::Ui& ui, const std::string& error);
+
 // part ÷ total × 100 as a whole percentage, halves to even.
 int Percent(int64_t part, int64_t total);
 

@@ -6,6 +6,7 @@
 #include "database/delivered_file.h"
 #include "database/store.h"
 #include "platform/clock.h"
+#include "report/change_files_writer.h"
 #include "report/error_reporter.h"
 #include "report/phase_timings.h"
 #include "ui/ui.h"
@@ -51,6 +52,9 @@ struct RunContext {
   report::ErrorReporter* errors = nullptr;
   // Where the run's change report is written; empty writes none.
   std::string change_report_host_folder{};
+  // Writes the report's files beside the run's end; null writes them before the run goes on. The
+  // run's summary then has its changes once the caller has waited for the writer.
+  report::ChangeFilesWriter* change_files = nullptr;
   // The backup taken before the run's first write; no folder: none is taken.
   RunBackupPlan backup{};
   std::string backup_made{};  // the backup's host path once made

@@ -1,5 +1,6 @@
 #include "update/start_checks.h"
 
+#include <future>
 #include <memory>
 
 #include "database/delivered_check.h"
@@ -97,12 +98,18 @@ StartDecision CheckBeforeStart(const StartCheckContext& c, std::string* digest) 
     return Refuse(
         c, "약가파일의 고시적용일 '" + c.notice_date + "'은 여덟 자리 날짜(YYYYMMDD)가 아닙니다.");
   }
+  // Both read the whole file: the digest is taken on a second thread while the rows are checked.
+  std::future<std::string> digest_of =
+      std::async(std::launch::async, [path = c.delivered_host_path] {
+        std::string hex;
+        return platform::FileSha256(path, &hex) == 0 ? hex : std::string();
+      });
   database::ImpossibleRows found;
   problem = database::FindImpossibleRows(c.delivered, &found);
   if (!problem.empty()) return Refuse(c, problem);
   if (found.count > 0) return Refuse(c, ImpossibleRowsText(found));
 
-  if (platform::FileSha256(c.delivered_host_path, digest) != 0) digest->clear();
+  *digest = digest_of.get();
   std::string applied = AppliedBefore(c, *digest);
   if (!applied.empty()) {
     StartDecision again = Ask(c, applied + ".\r\n같은 고시를 다시 적용하시겠습니까?");

@@ -34,7 +34,8 @@ SyncSelection::SyncSelection(db::Database& database, std::string master, std::st
 
 SyncSelection::~SyncSelection() {
   chunk_.reset();
-  if (created_) database_.Execute("DROP TABLE " + table_);
+  const std::string drop = database_.dialect().DropWorkTable(table_);
+  if (created_ && !drop.empty()) database_.Execute(drop);
 }
 
 db::Status SyncSelection::Open() {
@@ -90,8 +91,9 @@ db::Status SyncSelection::FetchChunk() {
   if (d.rowid_follows_inserts()) {
     // One cursor over the temporary table: it is not written while it is read. The table was
     // filled in the selection's order, so its rowid is the row's 순번.
-    s = database_.Query(
-        "SELECT rowid AS " + d.Quote("순번") + ", * FROM " + table_ + " ORDER BY rowid", &chunk_);
+    s = database_.Query("SELECT rowid AS " + d.Quote("순번") + ", * FROM " + table_ +
+                            " WHERE rowid > ? ORDER BY rowid",
+                        {db::Value(last_read_)}, &chunk_);
   } else {
     if (read_columns_.empty() && !(s = ChooseReadColumns()).ok()) return s;
     s = database_.Query("SELECT " + d.TopPrefix(kChunkRows) + read_columns_ + " FROM " + table_ +
@@ -115,6 +117,13 @@ db::Status SyncSelection::ChooseReadColumns() {
   for (const std::string& name : SelectionColumns::Names()) {
     if (none->column_index(name) >= 0) read_columns_ += ", " + d.Quote(name);
   }
+  return db::Status::Ok();
+}
+
+db::Status SyncSelection::Rewind(int64_t sequence) {
+  chunk_.reset();
+  last_read_ = sequence - 1;
+  started_ = false;
   return db::Status::Ok();
 }
 

@@ -28,6 +28,8 @@ class SyncSelection {
   // Positions on the next row; false at the end. The row is current() until the next call.
   db::Status Next(bool* has_row);
   const db::Recordset& current() const { return *chunk_; }
+  // Goes back so that the next call of Next() gives the row numbered `sequence` (from 1).
+  db::Status Rewind(int64_t sequence);
 
  private:
   db::Status FetchChunk();

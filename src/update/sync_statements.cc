@@ -110,15 +110,62 @@ db::Status SyncStatements::Update(Target target, const PriceRow& r, bool set_sta
   if (batched_) {
     return Collect(target == Target::k사용약품 ? 1 : 0, r.product_code, std::move(row));
   }
-  db::RowStatement* statement = target == Target::k사용약품 ? update_in_use_.get()
-                                : set_standard_code         ? update_products_.get()
-                                                            : update_products_keep_code_.get();
-  return statement->Execute(row);
+  if (deferred_) {
+    Hold(target, r.product_code, set_standard_code, std::move(row));
+    return db::Status::Ok();
+  }
+  return UpdateStatement(target, set_standard_code)->Execute(row);
+}
+
+db::RowStatement* SyncStatements::UpdateStatement(Target target, bool set_standard_code) const {
+  return target == Target::k사용약품 ? update_in_use_.get()
+         : set_standard_code         ? update_products_.get()
+                                     : update_products_keep_code_.get();
+}
+
+// A later update of the same product overwrites the columns it sets and keeps the others, as the
+// statements run in turn would.
+void SyncStatements::Hold(Target target, const std::string& key, bool set_standard_code,
+                          db::ColumnValues row) {
+  const int t = target == Target::k사용약품 ? 1 : 0;
+  auto [at, first] = held_at_[t].try_emplace(key, held_[t].size());
+  if (first) {
+    held_[t].push_back({std::move(row), set_standard_code});
+    return;
+  }
+  Held& held = held_[t][at->second];
+  for (db::ColumnValue& c : row) db::SetColumn(held.row, c.column, std::move(c.value));
+  held.set_standard_code = held.set_standard_code || set_standard_code;
+}
+
+db::Status SyncStatements::Flush() {
+  db::Status s;
+  for (size_t at = 0; s.ok() && at < inserts_.size(); ++at) s = insert_->Execute(inserts_[at]);
+  for (Target target : {Target::k상품, Target::k사용약품}) {
+    for (const Held& held : held_[target == Target::k사용약품 ? 1 : 0]) {
+      if (!s.ok()) break;
+      s = UpdateStatement(target, held.set_standard_code)->Execute(held.row);
+    }
+  }
+  Discard();
+  return s;
+}
+
+void SyncStatements::Discard() {
+  inserts_.clear();
+  for (int t = 0; t < 2; ++t) {
+    held_[t].clear();
+    held_at_[t].clear();
+  }
 }
 
 db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
                                   const std::string& today) {
   db::ColumnValues row = InsertRow(r, code, today);
+  if (deferred_) {
+    inserts_.push_back(std::move(row));
+    return db::Status::Ok();
+  }
   if (!batched_) return insert_->Execute(row);
   inserts_.push_back(std::move(row));
   return inserts_.size() == kInsertRows ? FlushInserts() : db::Status::Ok();

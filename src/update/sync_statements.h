@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/bulk_loader.h"
@@ -37,6 +38,16 @@ class SyncStatements {
   // Batched mode: sends what is left and applies the updates.
   db::Status Finish();
 
+  // Row mode: with `on`, Update() and Insert() hold their writes until Flush(), and a product
+  // updated by several rows is written once, with the values the updates leave in turn. The rows of
+  // one batch touch a product many times (one row per price period), so this halves the
+  // statements without changing the tables a batch leaves.
+  void Defer(bool on) { deferred_ = on; }
+  // Writes what was held, inserts first; on a failure the rest is dropped unwritten.
+  db::Status Flush();
+  // Drops what was held.
+  void Discard();
+
   ~SyncStatements();
 
  private:
@@ -47,6 +58,14 @@ class SyncStatements {
     int64_t sequence = 0;
   };
 
+  // The writes held for one product of one table.
+  struct Held {
+    db::ColumnValues row;
+    bool set_standard_code = false;
+  };
+
+  db::RowStatement* UpdateStatement(Target target, bool set_standard_code) const;
+  void Hold(Target target, const std::string& key, bool set_standard_code, db::ColumnValues row);
   db::Status CreateWorkTables();
   db::Status Collect(int target, const std::string& key, db::ColumnValues row);
   db::BulkLoader& Loader(std::unique_ptr<db::BulkLoader>& loader, const std::string& table,
@@ -65,9 +84,13 @@ class SyncStatements {
   std::string work_[2];
   std::map<std::string, Pending> pending_[2];  // by 상품코드, per target
   int64_t sequence_ = 0;
-  std::vector<db::ColumnValues> inserts_;
+  std::vector<db::ColumnValues> inserts_;  // collected (batched) or held (deferred) new products
   // Batched mode: the loaders of the two work tables and of the added products.
   std::unique_ptr<db::BulkLoader> work_loaders_[2], insert_loader_;
+
+  bool deferred_ = false;
+  std::vector<Held> held_[2];  // per target, in the order the products were first updated
+  std::unordered_map<std::string, size_t> held_at_[2];  // by 상품코드: the place in held_
 };
 
 }  // namespace update

@@ -11,6 +11,7 @@
 #include "update/applied_files.h"
 #include "update/bulk_replace.h"
 #include "update/incremental_merge.h"
+#include "update/run_common.h"
 #include "update/start_checks.h"
 
 namespace update {
@@ -173,8 +174,18 @@ RunResult frm보험약품갱신::RunUpdate() {
   run.after_row_failure = context_.options.continue_on_error          ? AfterRowFailure::kContinue
                           : context_.options.answers == Answers::kAsk ? AfterRowFailure::kAsk
                                                                       : AfterRowFailure::kStop;
-  return context_.procedure == Procedure::kIncrementalMerge ? IncrementalMerge(run)
-                                                            : BulkReplace(run);
+  report::ChangeFilesWriter change_files;
+  run.change_files = &change_files;
+  RunResult result =
+      context_.procedure == Procedure::kIncrementalMerge ? IncrementalMerge(run) : BulkReplace(run);
+  if (change_files.started()) {
+    std::string error;
+    result.summary.changes = change_files.Wait(&error);
+    context_.timings.Stop(static_cast<int64_t>(result.summary.changes.rows.size()));
+    if (!error.empty()) ShowReportFailure(context_.ui, error);
+  }
+  if (result.outcome == Outcome::kUpdated) context_.ui.ShowPriceChanges(result.summary.changes);
+  return result;
 }
 
 bool frm보험약품갱신::StandardCodeCheck(std::string* cause) {

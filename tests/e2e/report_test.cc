@@ -121,5 +121,23 @@ TEST(ChangeReportTest, WorkbookMatchesTheProductsBeforeAndAfter) {
   EXPECT_TRUE(std::filesystem::exists(csv)) << csv;
 }
 
+// A report that cannot be written (a file stands where its folder goes) is told after the success
+// message, and the update stands.
+TEST(ChangeReportTest, UnwritableReportLeavesTheUpdateStanding) {
+  ProgramTree program(nullptr, {"--demo"});
+  program.tree().WriteFile("C:\\Tarnexa\\약가변동", "not a folder");
+  program.DeliverFixture("price-demo.MDB");
+  const RunResult run = program.RunUpdate(/*full=*/false);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string all = run.out + run.err;
+  const size_t success = all.find("약가갱신 작업을 성공적으로 수행하였습니다.");
+  const size_t failure =
+      all.find("약가 변동 보고서를 만들지 못했습니다. 약가 갱신은 완료되었습니다.");
+  ASSERT_NE(success, std::string::npos) << all;
+  ASSERT_NE(failure, std::string::npos) << all;
+  EXPECT_LT(success, failure);
+  EXPECT_EQ(all.find("변동 보고서:"), std::string::npos) << all;
+}
+
 }  // namespace
 }  // namespace e2e

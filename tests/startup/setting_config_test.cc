@@ -1,5 +1,7 @@
 #include "config/setting_config.h"
 
+#include "config/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -167,6 +169,22 @@ TEST(SettingConfigTest, Cp949FileIsRead) {
   s.tree.WriteFile(kIni, *platform::Utf8ToCp949(text));
   s.LoadSettings();
   EXPECT_EQ(s.program.settings.Server_Name, Pad("약국서버", 20));
+}
+
+// The update-file folder with or without its trailing backslash, padded as the settings reader
+// leaves it: every path made from it has exactly one separator.
+TEST(SettingConfigTest, UpdateFolderWithOrWithoutItsBackslash) {
+  for (const char* folder : {"C:\\Tarnexa\\DB", "C:\\Tarnexa\\DB\\", "C:\\Tarnexa\\DB\\   "}) {
+    SCOPED_TRACE(folder);
+    config::Settings settings;
+    settings.MAIN_DATABASE = "C:\\Tarnexa\\Data\\datMain.mdb";
+    settings.EDI_DATABASE = folder;
+    const config::Paths p = config::Paths::From(settings, "C:\\Tarnexa\\SUBPRG");
+    EXPECT_EQ(p.update_folder, "C:\\Tarnexa\\DB");
+    EXPECT_EQ(p.delivered_file, "C:\\Tarnexa\\DB\\심평원약.MDB");
+    EXPECT_EQ(p.claims_dbf, "C:\\Tarnexa\\DB\\심평원약.dbf");
+    EXPECT_EQ(p.change_report_folder, "C:\\Tarnexa\\약가변동");
+  }
 }
 
 }  // namespace

@@ -74,6 +74,24 @@ TEST_F(NoteTest, ResumePointComesBackOnlyForTheSameNoticeFlagAndPreviousDate) {
   EXPECT_EQ(Resume(), std::nullopt);
 }
 
+// Progress is written over the note in place: a shorter point leaves nothing of the longer one
+// behind, and a point larger than a page still comes back whole.
+TEST_F(NoteTest, ProgressOverALongerOrShorterNoteReadsBackExactly) {
+  ResumePoint many = SomePoint();
+  for (int i = 0; i < 200; ++i) many.joined_ends[std::to_string(100000 + i)] = "20261231";
+  const ResumePoint few = SomePoint();
+  ASSERT_TRUE(note.WriteProgress(20241201, many).ok());
+  EXPECT_EQ(Resume(), many);
+  ASSERT_TRUE(note.WriteProgress(20241201, few).ok());
+  EXPECT_EQ(Resume(), few);
+  ResumePoint other = few;
+  other.rows_done = 7;
+  ASSERT_TRUE(note.WriteProgress(20241201, other).ok());
+  EXPECT_EQ(Resume(), other);
+  ASSERT_TRUE(note.WriteProgress(20241201, many).ok());
+  EXPECT_EQ(Resume(), many);
+}
+
 // Every cut of a note and a few damaged lines: the point is either whole or absent, and the
 // previous date is read only from a complete first line.
 TEST_F(NoteTest, CutOrDamagedNoteGivesNoResumePoint) {
