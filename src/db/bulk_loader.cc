@@ -1,24 +1,29 @@
 #include "db/bulk_loader.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <utility>
 
 namespace db {
 
 namespace {
 
-// Bytes of JSON collected before a batch is sent.
-constexpr size_t kJsonBatchBytes = 2 << 20;
+// Bytes of array text collected before a batch is sent.
+constexpr size_t kArrayBatchBytes = 4 << 20;
 
 }  // namespace
 
 BulkLoader::BulkLoader(Database& database, std::string table, std::vector<std::string> columns)
-    : database_(database), table_(std::move(table)), columns_(std::move(columns)), json_(columns_) {
+    : database_(database),
+      table_(std::move(table)),
+      columns_(std::move(columns)),
+      columns_arrays_(columns_.size()) {
   const Dialect& d = database_.dialect();
   for (const std::string& column : columns_) {
     column_list_ += (column_list_.empty() ? "" : ", ") + d.Quote(column);
   }
-  json_source_ = d.JsonRowsSource(table_);
+  arrays_ = !d.ColumnTypesQuery().empty();
   rows_per_statement_ =
       std::max<int>(1, d.max_parameters() / static_cast<int>(std::max<size_t>(1, columns_.size())));
 }
@@ -30,26 +35,52 @@ Status BulkLoader::Add(const ColumnValues& row) {
 
 Status BulkLoader::Add(const std::vector<Value>& row) {
   ++rows_;
-  if (!json_source_.empty()) {
-    json_.Add(row);
-    return json_.bytes() >= kJsonBatchBytes ? Flush() : Status::Ok();
+  if (arrays_) {
+    columns_arrays_.Add(row);
+    return columns_arrays_.bytes() >= kArrayBatchBytes ? Flush() : Status::Ok();
   }
   values_.insert(values_.end(), row.begin(), row.end());
   return ++pending_ == rows_per_statement_ ? Flush() : Status::Ok();
 }
 
-Status BulkLoader::Flush() {
-  const std::string head = "INSERT INTO " + table_ + " (" + column_list_ + ") ";
-  if (!json_source_.empty()) {
-    if (json_.rows() == 0) return Status::Ok();
-    return database_.Execute(head + "SELECT " + column_list_ + " FROM " + json_source_,
-                             {json_.Take()});
+// The type of each column, without its length or precision: the insert itself applies those of
+// the table, so a value too long fails as it would in a VALUES statement.
+Status BulkLoader::LookUpTypes() {
+  std::unique_ptr<Recordset> rs;
+  Status s = database_.Query(database_.dialect().ColumnTypesQuery(), {Value(table_)}, &rs);
+  std::map<std::string, std::string> types;
+  for (; s.ok() && !rs->eof(); s = rs->MoveNext())
+    types[rs->field(0).AsText()] = rs->field(1).AsText();
+  if (!s.ok()) return s;
+  types_.clear();
+  for (const std::string& column : columns_) {
+    auto found = types.find(column);
+    if (found == types.end()) {
+      return Status::Error(Status::kItemNotFound, table_ + ": no column " + column, "BulkLoader");
+    }
+    types_.push_back(found->second);
   }
+  return Status::Ok();
+}
+
+Status BulkLoader::FlushArrays() {
+  if (columns_arrays_.rows() == 0) return Status::Ok();
+  if (types_.empty()) {
+    Status s = LookUpTypes();
+    if (!s.ok()) return s;
+  }
+  return database_.Execute("INSERT INTO " + table_ + " (" + column_list_ + ") SELECT * FROM " +
+                               database_.dialect().ColumnArraysSource(types_),
+                           columns_arrays_.Take());
+}
+
+Status BulkLoader::Flush() {
+  if (arrays_) return FlushArrays();
   if (pending_ == 0) return Status::Ok();
   std::string one = "(?";
   for (size_t i = 1; i < columns_.size(); ++i) one += ", ?";
   one += ")";
-  std::string sql = head + "VALUES " + one;
+  std::string sql = "INSERT INTO " + table_ + " (" + column_list_ + ") VALUES " + one;
   for (int i = 1; i < pending_; ++i) sql += ", " + one;
   Status s = database_.Execute(sql, values_);
   values_.clear();

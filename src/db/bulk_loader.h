@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "db/column_arrays.h"
 #include "db/column_values.h"
 #include "db/database.h"
-#include "db/json_rows.h"
 
 namespace db {
 
 // Inserts rows into a table in as few statements as the engine takes: where the dialect unpacks
-// JSON rows (PostgreSQL), a batch is one JSON parameter; elsewhere a multi-row VALUES statement
-// within the engine's parameter limit. Binding many rows as one JSON text costs the server a
-// fraction of binding one parameter per value.
+// column arrays (PostgreSQL), a batch is one array parameter per column; elsewhere a multi-row
+// VALUES statement within the engine's parameter limit. Binding many rows as a few array texts
+// costs the server a fraction of binding one parameter per value.
 class BulkLoader {
  public:
   // `table` is quoted; `columns` are the column names, in the order Add() receives the values.
@@ -28,12 +28,17 @@ class BulkLoader {
   int64_t rows() const { return rows_; }
 
  private:
+  Status FlushArrays();
+  Status LookUpTypes();
+
   Database& database_;
   std::string table_;
   std::vector<std::string> columns_;
   std::string column_list_;
-  std::string json_source_;  // empty when the engine takes VALUES
-  JsonRows json_;
+  // Where the engine takes column arrays: the column types, looked up at the first batch.
+  bool arrays_ = false;
+  std::vector<std::string> types_;
+  ColumnArrays columns_arrays_;
   std::vector<Value> values_;
   std::vector<Value> ordered_;  // a named row in column order
   int pending_ = 0;

@@ -83,14 +83,28 @@ class Dialect {
   // True when a table filled by one INSERT ... SELECT numbers its rows in insert order (SQLite's
   // rowid), so a selection stored in order needs no numbering column of its own.
   virtual bool rowid_follows_inserts() const { return false; }
-  // The statement that gives the planner statistics of a freshly filled work table; empty when the
-  // engine needs none.
-  virtual std::string Analyze(const std::string& /*table*/) const { return ""; }
-  // A FROM source that unpacks one bound JSON array of objects into rows of `table`'s type; empty
-  // when the engine has none.
-  virtual std::string JsonRowsSource(const std::string& /*table*/) const { return ""; }
+  // The statement that gives the planner statistics of a freshly filled work table, for the
+  // (quoted) columns `columns` that its statements join or group on; empty when the engine needs
+  // none.
+  virtual std::string Analyze(const std::string& /*table*/, const std::string& /*columns*/) const {
+    return "";
+  }
+  // `expr` compared byte by byte, for grouping and partitioning, where only equality counts: it
+  // groups as the column's collation does when that collation is deterministic, and sorts faster.
+  virtual std::string BinaryKey(const std::string& expr) const { return expr; }
+  // Statements that set up the connection for statements over whole tables (sorts of a few hundred
+  // thousand rows); none where the engine needs none.
+  virtual std::vector<std::string> BulkWorkSettings() const { return {}; }
+  // A query of the column names and type names (without length or precision) of the table whose
+  // quoted name is bound as its one parameter; empty when the engine takes no column arrays.
+  virtual std::string ColumnTypesQuery() const { return ""; }
+  // A FROM source that unpacks one bound array parameter per column, of the types `types` (from
+  // ColumnTypesQuery), side by side into rows.
+  virtual std::string ColumnArraysSource(const std::vector<std::string>& /*types*/) const {
+    return "";
+  }
   // True when writes collected into work tables and applied as a few set-based statements are the
-  // engine's fast path (JSON rows loaded in one parameter, UPDATE ... FROM the latest row per key).
+  // engine's fast path (rows loaded as column arrays, UPDATE ... FROM the latest row per key).
   virtual bool collects_writes() const { return false; }
   // The rows of work table `work` that are the latest per `key` by `order` (a number column).
   virtual std::string LatestPerKey(const std::string& work, const std::string& key,

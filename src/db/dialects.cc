@@ -54,10 +54,27 @@ class Postgres : public Dialect {
   std::string StoredOrderKey(const std::string& alias) const override { return alias + ".ctid"; }
   // A temporary table has no statistics until analysed; without them the planner joins a work
   // table with itself row by row.
-  std::string Analyze(const std::string& table) const override { return "ANALYZE " + table; }
+  std::string Analyze(const std::string& table, const std::string& columns) const override {
+    return "ANALYZE " + table + " (" + columns + ")";
+  }
+  std::string BinaryKey(const std::string& expr) const override { return expr + " COLLATE \"C\""; }
+  // The default work memory (4 MB) sorts the merge's and the selection's rows on disk, and the
+  // just-in-time compiler takes longer to compile those statements than it saves in running them.
+  // Both settings hold for this connection only.
+  std::vector<std::string> BulkWorkSettings() const override {
+    return {"SET work_mem = '64MB'", "SET jit = off"};
+  }
   bool collects_writes() const override { return true; }
-  std::string JsonRowsSource(const std::string& table) const override {
-    return "json_populate_recordset(NULL::" + table + ", ?)";
+  std::string ColumnTypesQuery() const override {
+    return "SELECT attname, format_type(atttypid, NULL) FROM pg_attribute WHERE attrelid = "
+           "CAST(CAST(? AS text) AS regclass) AND attnum > 0 AND NOT attisdropped";
+  }
+  std::string ColumnArraysSource(const std::vector<std::string>& types) const override {
+    std::string source;
+    for (const std::string& type : types) {
+      source += (source.empty() ? "unnest(CAST(? AS " : ", CAST(? AS ") + type + "[])";
+    }
+    return source + ")";
   }
   std::string LatestPerKey(const std::string& work, const std::string& key,
                            const std::string& order) const override {

@@ -5,6 +5,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,16 +26,23 @@ constexpr int32_t kOdbcCallFailed = 3146;
 
 using WideString = std::basic_string<SQLWCHAR>;
 
+// UTF-8 to UTF-16. A text never has more UTF-16 units than bytes, so the result is written in
+// place and cut to its length; runs of ASCII, most of what crosses the driver, are copied as they
+// are.
 WideString Widen(const std::string& text) {
-  WideString wide;
-  wide.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
+  WideString wide(text.size(), 0);
+  SQLWCHAR* out = wide.data();
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
     auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      *out++ = c;
+      ++i;
+      continue;
+    }
     uint32_t code;
     size_t length;
-    if (c < 0x80) {
-      code = c, length = 1;
-    } else if ((c & 0xe0) == 0xc0) {
+    if ((c & 0xe0) == 0xc0) {
       code = c & 0x1f, length = 2;
     } else if ((c & 0xf0) == 0xe0) {
       code = c & 0x0f, length = 3;
@@ -43,8 +51,8 @@ WideString Widen(const std::string& text) {
     } else {
       code = 0xfffd, length = 1;
     }
-    if (i + length > text.size()) {
-      code = 0xfffd, length = text.size() - i;
+    if (i + length > size) {
+      code = 0xfffd, length = size - i;
     } else {
       for (size_t k = 1; k < length; ++k) {
         auto next = static_cast<unsigned char>(text[i + k]);
@@ -58,20 +66,26 @@ WideString Widen(const std::string& text) {
     i += length;
     if (code >= 0x10000) {
       code -= 0x10000;
-      wide.push_back(static_cast<SQLWCHAR>(0xd800 + (code >> 10)));
-      wide.push_back(static_cast<SQLWCHAR>(0xdc00 + (code & 0x3ff)));
+      *out++ = static_cast<SQLWCHAR>(0xd800 + (code >> 10));
+      *out++ = static_cast<SQLWCHAR>(0xdc00 + (code & 0x3ff));
     } else {
-      wide.push_back(static_cast<SQLWCHAR>(code));
+      *out++ = static_cast<SQLWCHAR>(code);
     }
   }
+  wide.resize(static_cast<size_t>(out - wide.data()));
   return wide;
 }
 
+// UTF-16 to UTF-8; ASCII, most of what the driver returns, is copied as it is.
 std::string Narrow(const SQLWCHAR* wide, size_t size) {
   std::string text;
   text.reserve(size);
   for (size_t i = 0; i < size; ++i) {
     uint32_t c = wide[i];
+    if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+      continue;
+    }
     if (c >= 0xd800 && c < 0xdc00 && i + 1 < size && wide[i + 1] >= 0xdc00 &&
         wide[i + 1] < 0xe000) {
       c = 0x10000 + ((c - 0xd800) << 10) + (wide[++i] - 0xdc00);
@@ -192,14 +206,19 @@ class OdbcRecordset : public Recordset {
       names_.push_back(
           Narrow(name, std::min<size_t>(name_length, sizeof name / sizeof name[0] - 1)));
       kinds_.push_back(KindOf(type));
+      sizes_.push_back(size);
     }
     values_.resize(count);
-    if (count == 0) eof_ = true;
-    return Status::Ok();
+    if (count == 0) {
+      eof_ = true;
+      return Status::Ok();
+    }
+    return BindBlock();
   }
 
   Status Fetch() {
     if (eof_) return Status::Ok();
+    if (!columns_.empty()) return FetchFromBlock();
     SQLRETURN rc = SQLFetch(stmt_);
     if (rc == SQL_NO_DATA) return End(Status::Ok());
     if (!SQL_SUCCEEDED(rc)) return End(OdbcError(SQL_HANDLE_STMT, stmt_));
@@ -218,6 +237,106 @@ class OdbcRecordset : public Recordset {
   const Value& field(int index) const override { return values_.at(index); }
 
  private:
+  // One column bound to an array of the block: numbers as 64-bit integers or doubles, text as
+  // UTF-16 of a fixed width per row.
+  struct BoundColumn {
+    std::vector<char> data;
+    std::vector<SQLLEN> indicators;
+    size_t width = 0;  // bytes per row
+  };
+
+  // Fetches rows in blocks into bound arrays: the driver converts a block in one call, instead of
+  // one call per field. Text up to the column's declared length fits its slot; a longer one (a
+  // column without a declared length) is read again on its own.
+  Status BindBlock() {
+    size_t row_bytes = 0;
+    std::vector<size_t> widths;
+    for (size_t i = 0; i < kinds_.size(); ++i) {
+      size_t width = sizeof(SQLBIGINT);
+      if (kinds_[i] == ColumnKind::kText) {
+        const SQLULEN units =
+            sizes_[i] > 0 ? std::min<SQLULEN>(sizes_[i] * 2, kMaxTextUnits) : kMaxTextUnits;
+        width = (units + 1) * sizeof(SQLWCHAR);
+      }
+      widths.push_back(width);
+      row_bytes += width + sizeof(SQLLEN);
+    }
+    block_rows_ = std::clamp<size_t>(kBlockBytes / row_bytes, 1, kMaxBlockRows);
+    SQLRETURN rc = SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(block_rows_), 0);
+    if (rc != SQL_SUCCESS) {  // the driver takes one row at a time
+      SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+      return Status::Ok();
+    }
+    SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
+    row_status_.resize(block_rows_);
+    SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_STATUS_PTR, row_status_.data(), 0);
+    columns_.resize(kinds_.size());
+    for (size_t i = 0; i < kinds_.size(); ++i) {
+      BoundColumn& column = columns_[i];
+      column.width = widths[i];
+      column.data.resize(column.width * block_rows_);
+      column.indicators.resize(block_rows_);
+      const SQLSMALLINT type = kinds_[i] == ColumnKind::kInteger ? SQL_C_SBIGINT
+                               : kinds_[i] == ColumnKind::kReal  ? SQL_C_DOUBLE
+                                                                 : SQL_C_WCHAR;
+      rc = SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), type, column.data.data(),
+                      static_cast<SQLLEN>(column.width), column.indicators.data());
+      if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt_);
+    }
+    return Status::Ok();
+  }
+
+  Status FetchFromBlock() {
+    if (++row_ >= fetched_) {
+      row_ = 0;
+      fetched_ = 0;
+      SQLRETURN rc = SQLFetch(stmt_);
+      if (rc == SQL_NO_DATA) return End(Status::Ok());
+      if (!SQL_SUCCEEDED(rc)) return End(OdbcError(SQL_HANDLE_STMT, stmt_));
+      if (fetched_ == 0) return End(Status::Ok());
+    }
+    if (row_status_[row_] == SQL_ROW_ERROR) return End(OdbcError(SQL_HANDLE_STMT, stmt_));
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      Status status = LoadBound(i, &values_[i]);
+      if (!status.ok()) return End(status);
+    }
+    return Status::Ok();
+  }
+
+  Status LoadBound(size_t index, Value* value) {
+    const BoundColumn& column = columns_[index];
+    const SQLLEN indicator = column.indicators[row_];
+    if (indicator == SQL_NULL_DATA) {
+      *value = Value();
+      return Status::Ok();
+    }
+    const char* data = column.data.data() + column.width * row_;
+    if (kinds_[index] == ColumnKind::kInteger) {
+      SQLBIGINT number;
+      std::memcpy(&number, data, sizeof number);
+      *value = Value(static_cast<int64_t>(number));
+      return Status::Ok();
+    }
+    if (kinds_[index] == ColumnKind::kReal) {
+      double number;
+      std::memcpy(&number, data, sizeof number);
+      *value = Value(number);
+      return Status::Ok();
+    }
+    const size_t capacity = column.width - sizeof(SQLWCHAR);
+    if (indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) > capacity) {
+      // Cut short by its slot: read the whole text of this row on its own.
+      SQLRETURN rc =
+          SQLSetPos(stmt_, static_cast<SQLSETPOSIROW>(row_ + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+      if (!SQL_SUCCEEDED(rc)) return OdbcError(SQL_HANDLE_STMT, stmt_);
+      return LoadText(static_cast<SQLUSMALLINT>(index + 1), value);
+    }
+    *value = Value(Narrow(reinterpret_cast<const SQLWCHAR*>(data),
+                          static_cast<size_t>(indicator) / sizeof(SQLWCHAR)));
+    return Status::Ok();
+  }
+
   Status End(Status status) {
     eof_ = true;
     for (auto& value : values_) value = Value();
@@ -272,8 +391,18 @@ class OdbcRecordset : public Recordset {
   SQLHSTMT stmt_;
   std::vector<std::string> names_;
   std::vector<ColumnKind> kinds_;
+  std::vector<SQLULEN> sizes_;  // declared length of a text, 0 when unknown
   std::vector<Value> values_;
   bool eof_ = false;
+  // Block fetching; no bound columns when the driver fetches one row at a time.
+  static constexpr size_t kBlockBytes = 1 << 20;
+  static constexpr size_t kMaxBlockRows = 512;
+  static constexpr SQLULEN kMaxTextUnits = 4096;
+  std::vector<BoundColumn> columns_;
+  std::vector<SQLUSMALLINT> row_status_;
+  size_t block_rows_ = 1;
+  SQLULEN fetched_ = 0;
+  SQLULEN row_ = 0;
 };
 
 class OdbcStatement : public Statement {

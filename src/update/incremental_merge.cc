@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,27 +43,46 @@ db::Value AsNumber(const db::Value& v) {
   return db::Value(v.AsDouble());
 }
 
-// One delivered row as the merge writes it: text columns empty when NULL, the prices and the claim
-// size 0 when NULL, and the whole numbers (dates, 차액제외) NULL when empty (they cannot be written
-// as empty text).
-db::ColumnValues MasterRow(const db::Recordset& rs, bool full_update) {
-  db::ColumnValues row;
-  row.reserve(records::PriceMasterColumns().size() + 1);
-  for (const db::ColumnDef& column : records::PriceMasterColumns()) {
-    const std::string name = column.name;
-    const db::Value& v = rs.field(name);
-    if (IsWholeNumber(column.type)) {
-      row.push_back({column.name, AsNumber(v)});
-    } else if (IsFraction(column.type)) {
-      db::Value number = AsNumber(v);
-      if (number.is_null()) number = db::Value(0);
-      row.push_back({column.name, std::move(number)});
-    } else if (name == "업소명" && !full_update) {
-      row.push_back({column.name, CleanText(v.AsText())});
-    } else {
-      row.push_back({column.name, v.AsText()});
-    }
+// One delivered value as the merge writes it: text columns empty when NULL, the prices and the
+// claim size 0 when NULL, and the whole numbers (dates, 차액제외) NULL when empty (they cannot be
+// written as empty text).
+db::Value MasterValue(const db::ColumnDef& column, const db::Value& v, bool full_update) {
+  if (IsWholeNumber(column.type)) return AsNumber(v);
+  if (IsFraction(column.type)) {
+    db::Value number = AsNumber(v);
+    return number.is_null() ? db::Value(0) : number;
   }
+  if (!full_update && std::string_view(column.name) == "업소명") return CleanText(v.AsText());
+  return v.AsText();
+}
+
+// The positions of the master's columns in the delivered rows, looked up once.
+std::vector<int> DeliveredPositions(const db::Recordset& rs) {
+  std::vector<int> positions;
+  for (const db::ColumnDef& column : records::PriceMasterColumns())
+    positions.push_back(rs.column_index(column.name));
+  return positions;
+}
+
+// One delivered row as the merge writes it, in the master's column order.
+void MasterValues(const db::Recordset& rs, const std::vector<int>& positions, bool full_update,
+                  std::vector<db::Value>* values) {
+  static const db::Value kNull;
+  const std::span<const db::ColumnDef> columns = records::PriceMasterColumns();
+  values->resize(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const db::Value& v = positions[i] < 0 ? kNull : rs.field(positions[i]);
+    (*values)[i] = MasterValue(columns[i], v, full_update);
+  }
+}
+
+db::ColumnValues MasterRow(const db::Recordset& rs, bool full_update) {
+  std::vector<db::Value> values;
+  MasterValues(rs, DeliveredPositions(rs), full_update, &values);
+  db::ColumnValues row;
+  row.reserve(values.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    row.push_back({records::PriceMasterColumns()[i].name, std::move(values[i])});
   return row;
 }
 
@@ -152,6 +173,8 @@ db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
   int shown = -1;
   int64_t position = 0;
   db::Status s;
+  const std::vector<int> positions = DeliveredPositions(rs);
+  std::vector<db::Value> row;
   while (!rs.eof()) {
     run_.progress.SetMessage("약가 갱신 준비 작업 중입니다.     ---       " +
                                  std::to_string(count) + "/" + std::to_string(position),
@@ -161,8 +184,8 @@ db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
       shown = percent;
       run_.progress.Progress(percent);
     }
-    db::ColumnValues row = MasterRow(rs, run_.full_update);
-    row.push_back({"순번", position});
+    MasterValues(rs, positions, run_.full_update, &row);
+    row.emplace_back(position);
     ++position;
     if (!(s = loader.Add(row)).ok()) return s;
     run_.progress.DoEvents();
@@ -176,7 +199,7 @@ db::Status Merge::Apply() {
   const db::Dialect& d = server_.dialect();
   auto q = [&d](const std::string& name) { return d.Quote(name); };
   const std::string code = q("표준코드"), start = q("적용시작일"), sequence = q("순번");
-  const std::string analyze = d.Analyze(work_);
+  const std::string analyze = d.Analyze(work_, code);
   if (!analyze.empty()) server_.Execute(analyze);
   db::Status s = server_.Execute(
       "DELETE FROM " + master_ + " WHERE EXISTS (SELECT 1 FROM (SELECT " + code + ", MIN(" + start +
@@ -191,8 +214,8 @@ db::Status Merge::Apply() {
   // are all kept.
   const std::string later = q("뒤시작");
   return server_.Execute("INSERT INTO " + master_ + " (" + columns_ + ") SELECT " + selected +
-                         " FROM (SELECT *, MIN(" + start + ") OVER (PARTITION BY " + code +
-                         " ORDER BY " + sequence +
+                         " FROM (SELECT *, MIN(" + start + ") OVER (PARTITION BY " +
+                         d.BinaryKey(code) + " ORDER BY " + sequence +
                          " ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING) AS " + later +
                          " FROM " + work_ + ") AS w WHERE w." + start + " IS NULL OR w." + later +
                          " IS NULL OR w." + later + " > w." + start + " ORDER BY w." + sequence);
@@ -244,6 +267,9 @@ db::Status Merge::Run(int64_t* rows) {
           {NoticeAsNumber(run_.notice_date)});
     }
     return s.ok() ? RunRowByRow(*rs, count, rows) : s;
+  }
+  for (const std::string& setting : server_.dialect().BulkWorkSettings()) {
+    if (!(s = server_.Execute(setting)).ok()) return s;
   }
   if (!(s = server_.Begin()).ok()) return s;
   if (!run_.full_update) {

@@ -53,6 +53,15 @@ SelectionColumns SelectionColumns::Find(const db::Recordset& rs) {
   return c;
 }
 
+const std::vector<std::string>& SelectionColumns::Names() {
+  static const std::vector<std::string> names = {
+      "코드",     "적용시작일", "적용종료일", "약품명",    "규격단위",   "업소명",
+      "상한가",   "저가가산금", "급여구분",   "약품구분",  "주성분코드", "DUR여부",
+      "제한연령", "연령구분",   "저가약대체", "임의조제",  "표준코드",   "차액제외",
+      "정리명",   "청구규격",   "상품코드",   "기준일자2", "사용구분"};
+  return names;
+}
+
 double Money(const db::Value& value) { return std::round(value.AsDouble(0) * 10000.0) / 10000.0; }
 
 PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 
@@ -12,6 +13,8 @@ struct SelectionColumns {
       약품구분, 주성분코드, DUR여부, 제한연령, 연령구분, 저가약대체, 임의조제, 표준코드, 차액제외,
       정리명, 청구규격, 상품코드, 기준일자2, 사용구분;
   static SelectionColumns Find(const db::Recordset& rs);
+  // The names Find() looks up: the columns a selection row needs to carry.
+  static const std::vector<std::string>& Names();
 };
 
 // The values of one price row as the synchronisation reads and cleans them.

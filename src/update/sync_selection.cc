@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "update/price_row.h"
 #include "update/run_common.h"
 
 namespace update {
@@ -63,8 +64,10 @@ db::Status SyncSelection::Open() {
     from += " where 심." + q("고시적용일") + " > ? Or 심." + q("고시적용일") + " = ?";
     params = {db::Value(static_cast<int64_t>(std::llround(previous_))), NoticeAsNumber(notice_)};
   }
+  // row_number() hands out the numbers in the order of the rows it reads them from, so the table
+  // is stored by 순번 without a second sort.
   std::string create =
-      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? order : q("순번"));
+      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? order : "");
   database_.Execute("DROP TABLE IF EXISTS " + table_);
   db::Status s = database_.Execute(create, params);
   if (!s.ok()) return s;
@@ -92,13 +95,28 @@ db::Status SyncSelection::FetchChunk() {
                             " WHERE rowid > ? ORDER BY rowid",
                         {db::Value(last_read_)}, &chunk_);
   } else {
-    s = database_.Query("SELECT " + d.TopPrefix(kChunkRows) + "* FROM " + table_ + " WHERE " +
-                            d.Quote("순번") + " > ? ORDER BY " + d.Quote("순번") +
+    if (read_columns_.empty() && !(s = ChooseReadColumns()).ok()) return s;
+    s = database_.Query("SELECT " + d.TopPrefix(kChunkRows) + read_columns_ + " FROM " + table_ +
+                            " WHERE " + d.Quote("순번") + " > ? ORDER BY " + d.Quote("순번") +
                             d.LimitSuffix(kChunkRows),
                         {db::Value(last_read_)}, &chunk_);
   }
   if (!s.ok()) return s;
   sequence_column_ = chunk_->column_index("순번");
+  return db::Status::Ok();
+}
+
+// The chunks carry only the columns of the table that the loop reads: the driver would convert
+// every other one for nothing. Every chunk has the same columns in the same places.
+db::Status SyncSelection::ChooseReadColumns() {
+  const db::Dialect& d = database_.dialect();
+  std::unique_ptr<db::Recordset> none;
+  db::Status s = database_.Query("SELECT * FROM " + table_ + " WHERE 1 = 0", &none);
+  if (!s.ok()) return s;
+  read_columns_ = d.Quote("순번");
+  for (const std::string& name : SelectionColumns::Names()) {
+    if (none->column_index(name) >= 0) read_columns_ += ", " + d.Quote(name);
+  }
   return db::Status::Ok();
 }
 

@@ -82,6 +82,7 @@ std::vector<std::string> WorkColumns() {
 
 SyncStatements::~SyncStatements() {
   if (!work_created_) return;
+  for (auto& loader : work_loaders_) loader.reset();
   for (const std::string& work : work_) database_.Execute("DROP TABLE IF EXISTS " + work);
 }
 
@@ -190,18 +191,38 @@ db::Status SyncStatements::CreateWorkTables() {
 
 db::Status SyncStatements::Collect(int target, const std::string& key, db::ColumnValues row) {
   Pending& pending = pending_[target][key];
-  pending.row = std::move(row);
+  pending.values.clear();
+  // The row holds the work table's columns in their order (the sequence apart) when it sets the
+  // standard code, as every server update does; any other row is matched by name.
+  static const std::vector<std::string> columns = WorkColumns();
+  bool in_order = row.size() + 1 == columns.size();
+  for (size_t i = 0; in_order && i < row.size(); ++i) in_order = row[i].column == columns[i];
+  if (in_order) {
+    for (db::ColumnValue& column : row) pending.values.push_back(std::move(column.value));
+  } else {
+    row.push_back({"순번", 0});
+    db::Status s = db::ValuesInOrder(row, columns, &pending.values);
+    if (!s.ok()) return s;
+    pending.values.pop_back();
+  }
   pending.sequence = ++sequence_;
   return pending_[target].size() >= kPendingProducts ? FlushUpdates(target) : db::Status::Ok();
 }
 
+db::BulkLoader& SyncStatements::Loader(std::unique_ptr<db::BulkLoader>& loader,
+                                       const std::string& table,
+                                       const std::vector<std::string>& columns) {
+  if (!loader) loader = std::make_unique<db::BulkLoader>(database_, table, columns);
+  return *loader;
+}
+
 db::Status SyncStatements::FlushUpdates(int target) {
   std::map<std::string, Pending>& pending = pending_[target];
-  db::BulkLoader rows(database_, work_[target], WorkColumns());
+  db::BulkLoader& rows = Loader(work_loaders_[target], work_[target], WorkColumns());
   db::Status s;
   for (auto& [key, entry] : pending) {
-    entry.row.push_back({"순번", entry.sequence});
-    if (!(s = rows.Add(entry.row)).ok()) break;
+    entry.values.emplace_back(entry.sequence);
+    if (!(s = rows.Add(entry.values)).ok()) break;
   }
   pending.clear();
   return s.ok() ? rows.Flush() : s;
@@ -209,7 +230,7 @@ db::Status SyncStatements::FlushUpdates(int target) {
 
 db::Status SyncStatements::FlushInserts() {
   if (inserts_.empty()) return db::Status::Ok();
-  db::BulkLoader rows(database_, products_, InsertColumns());
+  db::BulkLoader& rows = Loader(insert_loader_, products_, InsertColumns());
   db::Status s;
   for (size_t at = 0; s.ok() && at < inserts_.size(); ++at) s = rows.Add(inserts_[at]);
   inserts_.clear();
@@ -236,7 +257,8 @@ db::Status SyncStatements::Finish() {
   for (int target = 0; s.ok() && target < 2; ++target) {
     s = FlushUpdates(target);
     // Statistics, so that the joins below are planned for the real size of the work table.
-    const std::string analyze = database_.dialect().Analyze(work_[target]);
+    const std::string analyze =
+        database_.dialect().Analyze(work_[target], database_.dialect().Quote(kKey));
     if (s.ok() && !analyze.empty()) s = database_.Execute(analyze);
   }
   if (s.ok()) s = ApplyUpdates(0);

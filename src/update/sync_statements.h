@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/bulk_loader.h"
 #include "db/column_values.h"
 #include "db/database.h"
 #include "update/price_row.h"
@@ -50,9 +51,10 @@ class SyncStatements {
   ~SyncStatements();
 
  private:
-  // The last values for one product of one table, and when they were collected.
+  // The last values for one product of one table (in the work table's column order, the sequence
+  // last), and when they were collected.
   struct Pending {
-    db::ColumnValues row;
+    std::vector<db::Value> values;
     int64_t sequence = 0;
   };
 
@@ -66,6 +68,8 @@ class SyncStatements {
   void Hold(Target target, const std::string& key, bool set_standard_code, db::ColumnValues row);
   db::Status CreateWorkTables();
   db::Status Collect(int target, const std::string& key, db::ColumnValues row);
+  db::BulkLoader& Loader(std::unique_ptr<db::BulkLoader>& loader, const std::string& table,
+                         const std::vector<std::string>& columns);
   db::Status FlushUpdates(int target);
   db::Status FlushInserts();
   db::Status ApplyUpdates(int target);
@@ -81,6 +85,8 @@ class SyncStatements {
   std::map<std::string, Pending> pending_[2];  // by 상품코드, per target
   int64_t sequence_ = 0;
   std::vector<db::ColumnValues> inserts_;  // collected (batched) or held (deferred) new products
+  // Batched mode: the loaders of the two work tables and of the added products.
+  std::unique_ptr<db::BulkLoader> work_loaders_[2], insert_loader_;
 
   bool deferred_ = false;
   std::vector<Held> held_[2];  // per target, in the order the products were first updated

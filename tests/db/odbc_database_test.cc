@@ -81,6 +81,28 @@ TEST_F(OdbcTest, RoundTripsKoreanNullsAndMoney) {
   EXPECT_EQ(affected, 0);
 }
 
+// Rows arrive in blocks: values must follow their rows across block boundaries, and a text longer
+// than its slot in the block is read whole.
+TEST_F(OdbcTest, ReadsManyRowsInBlocks) {
+  std::unique_ptr<Recordset> rs;
+  Status status = db_->Query(
+      "SELECT g, repeat('가', CASE WHEN g = 170 THEN 5000 ELSE g % 7 END), "
+      "CASE WHEN g % 3 = 0 THEN NULL ELSE g * 0.5 END FROM generate_series(1, 300) AS g",
+      &rs);
+  ASSERT_TRUE(status.ok()) << status.ToString();
+  int64_t rows = 0;
+  while (!rs->eof()) {
+    const int64_t g = rs->field(0).AsInt();
+    ASSERT_EQ(g, ++rows);
+    std::string text;
+    for (int64_t i = 0; i < (g == 170 ? 5000 : g % 7); ++i) text += "가";
+    EXPECT_EQ(rs->field(1), Value(text)) << g;
+    EXPECT_EQ(rs->field(2), g % 3 == 0 ? Value() : Value(g * 0.5)) << g;
+    ASSERT_TRUE(rs->MoveNext().ok());
+  }
+  EXPECT_EQ(rows, 300);
+}
+
 TEST_F(OdbcTest, TransactionsRollBack) {
   ASSERT_TRUE(db_->Begin().ok());
   ASSERT_TRUE(db_->Execute("INSERT INTO " + table_ + " (\"코드\") VALUES (?)", {"a"}).ok());
