@@ -642,7 +642,6 @@ Outcome ProductSync::Complete() {
   run_.progress.SetBusy(false);
   run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
                      ui::Icon::kInformation, "작업완료");
-  if (run_.change_files == nullptr) run_.ui.ShowPriceChanges(summary_.changes);
   summary_.completed = true;
   return Outcome::kUpdated;
 }
