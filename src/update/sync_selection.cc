@@ -1,7 +1,9 @@
 #include "update/sync_selection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "update/price_row.h"
@@ -12,6 +14,8 @@ namespace update {
 namespace {
 
 constexpr int kChunkRows = 5000;
+// The columns of the selection that come from the joined product, as it was before the run.
+const std::string kJoinedProductColumns[] = {"상품코드", "기준일자2", "사용구분"};
 
 }  // namespace
 
@@ -48,9 +52,14 @@ db::Status SyncSelection::Open() {
   std::string product_order = d.StoredOrderKey("상");
   if (!product_order.empty()) order += ", " + d.Ascending(product_order);
 
-  std::string columns = "심.*, 상." + q("상품코드") + ", 상." + q("기준일자1") + ", 상." +
-                        q("기준일자2") + ", 상." + q("사용구분") + ", 상." + q("상품명") + ", 상." +
-                        q("약가1");
+  // Only the columns the loop reads: every other one would be sorted and copied for nothing.
+  std::string columns;
+  for (const std::string& name : SelectionColumns::Names()) {
+    const bool of_product =
+        std::find(std::begin(kJoinedProductColumns), std::end(kJoinedProductColumns), name) !=
+        std::end(kJoinedProductColumns);
+    columns += (columns.empty() ? "" : ", ") + std::string(of_product ? "상." : "심.") + q(name);
+  }
   // Where the row ids follow the inserts, sorting once for the insert numbers the rows: a window
   // function would sort the whole selection a second time.
   const bool numbered_by_rowid = d.rowid_follows_inserts();
