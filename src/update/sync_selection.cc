@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "update/price_row.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kChunkRows = 5000;
 // The columns of the selection that come from the joined product, as it was before the run.
-const std::string kJoinedProductColumns[] = {"상품코드", "기준일자2", "사용구분"};
+constexpr std::string_view kJoinedProductColumns[] = {"상품코드", "기준일자2", "사용구분"};
 
 }  // namespace
 
@@ -104,28 +105,13 @@ db::Status SyncSelection::FetchChunk() {
                             " WHERE rowid > ? ORDER BY rowid",
                         {db::Value(last_read_)}, &chunk_);
   } else {
-    if (read_columns_.empty() && !(s = ChooseReadColumns()).ok()) return s;
-    s = database_.Query("SELECT " + d.TopPrefix(kChunkRows) + read_columns_ + " FROM " + table_ +
-                            " WHERE " + d.Quote("순번") + " > ? ORDER BY " + d.Quote("순번") +
+    s = database_.Query("SELECT " + d.TopPrefix(kChunkRows) + "* FROM " + table_ + " WHERE " +
+                            d.Quote("순번") + " > ? ORDER BY " + d.Quote("순번") +
                             d.LimitSuffix(kChunkRows),
                         {db::Value(last_read_)}, &chunk_);
   }
   if (!s.ok()) return s;
   sequence_column_ = chunk_->column_index("순번");
-  return db::Status::Ok();
-}
-
-// The chunks carry only the columns of the table that the loop reads: the driver would convert
-// every other one for nothing. Every chunk has the same columns in the same places.
-db::Status SyncSelection::ChooseReadColumns() {
-  const db::Dialect& d = database_.dialect();
-  std::unique_ptr<db::Recordset> none;
-  db::Status s = database_.Query("SELECT * FROM " + table_ + " WHERE 1 = 0", &none);
-  if (!s.ok()) return s;
-  read_columns_ = d.Quote("순번");
-  for (const std::string& name : SelectionColumns::Names()) {
-    if (none->column_index(name) >= 0) read_columns_ += ", " + d.Quote(name);
-  }
   return db::Status::Ok();
 }
 

@@ -33,7 +33,6 @@ class SyncSelection {
 
  private:
   db::Status FetchChunk();
-  db::Status ChooseReadColumns();
 
   db::Database& database_;
   std::string master_, products_, table_;
@@ -46,7 +45,6 @@ class SyncSelection {
   bool created_ = false;
   std::unique_ptr<db::Recordset> chunk_;
   int sequence_column_ = -1;
-  std::string read_columns_;  // the columns chunks read
 };
 
 // The notice date text as a bound number (NULL when it holds no digits).
