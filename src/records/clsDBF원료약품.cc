@@ -110,14 +110,9 @@ db::Status clsDBF원료약품::WriteRow(bool exists) {
 }
 
 bool clsDBF원료약품::Update() {
-  작업완료 = false;
-  db::Status s = db().Begin();
-  if (!s.ok()) {
-    FailUpdate(s, false);
-    return false;
-  }
   bool exists = false;
-  s = Exists(&exists);
+  db::Status s;
+  if (!BeginUpdate(&exists, &s)) return false;
   if (s.ok() && !exists) {
     s = Fun적용일자설정(적용시작일, 코드);
     if (s.ok()) {

@@ -13,14 +13,9 @@ void cls심평원상품::Clear() {
 }
 
 bool cls심평원상품::Update() {
-  작업완료 = false;
-  db::Status s = db().Begin();
-  if (!s.ok()) {
-    FailUpdate(s, false);
-    return false;
-  }
   bool exists = false;
-  s = Exists(&exists);
+  db::Status s;
+  if (!BeginUpdate(&exists, &s)) return false;
   if (s.ok() && exists) {
     s = db().Execute("update " + table() + " set " + Quote("적용시작일") + " = ?, " +
                          Quote("약품명") + " = ?, " + Quote("규격단위") + " = ?, " +

@@ -108,6 +108,18 @@ db::Status PricePeriod::PushIntoProduct(bool selling_price, bool external) {
   return db::Status::Error(0, "");
 }
 
+bool PricePeriod::BeginUpdate(bool* exists, db::Status* status) {
+  작업완료 = false;
+  *exists = false;
+  *status = db().Begin();
+  if (!status->ok()) {
+    FailUpdate(*status, false);
+    return false;
+  }
+  *status = Exists(exists);
+  return true;
+}
+
 bool PricePeriod::EndUpdate(db::Status status) {
   if (status.ok()) status = db().Commit();
   if (!status.ok()) {

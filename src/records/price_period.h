@@ -65,14 +65,19 @@ class PricePeriod {
   // saved by the product's Update (inside the caller's transaction when `external`). A product
   // that fails to save fails the push.
   db::Status PushIntoProduct(bool selling_price, bool external);
-  // The failure block of Update: rolls back the transaction Update began (when `began`), clears
-  // 작업완료 and logs with the class's tag.
-  void FailUpdate(const db::Status& status, bool began);
-  // Ends an Update whose transaction is open: commits when `status` is ok, else fails as above.
-  // True when the update committed.
+  // Starts an Update: clears 작업완료 and begins its transaction. False, the failure logged, when
+  // the transaction cannot begin; else `status` tells whether the period could be looked up, and
+  // `exists` whether it is stored.
+  bool BeginUpdate(bool* exists, db::Status* status);
+  // Ends an Update whose transaction is open: commits when `status` is ok, else rolls back, clears
+  // 작업완료 and logs with the class's tag. True when the update committed.
   bool EndUpdate(db::Status status);
 
  private:
+  // The failure block of Update: rolls back the transaction Update began (when `began`), clears
+  // 작업완료 and logs with the class's tag.
+  void FailUpdate(const db::Status& status, bool began);
+
   db::Status Load(const std::string& condition, const std::vector<db::Value>& params);
 
   RecordContext context_;
