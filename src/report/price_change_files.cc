@@ -1,12 +1,14 @@
 #include "report/price_change_files.h"
 
-#include <xlsxwriter.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#include "report/xlsx_workbook.h"
 
 namespace report {
 
@@ -25,81 +27,69 @@ bool IsPriceOrBenefit(Kind kind) {
   return kind == Kind::kRaised || kind == Kind::kCut || kind == Kind::kOther;
 }
 
-// One sheet of rows; with `total`, a last row holds the sum of the differences.
-class Sheet {
- public:
-  Sheet(lxw_workbook* book, const char* name, lxw_format* header, lxw_format* money,
-        lxw_format* number)
-      : sheet_(workbook_add_worksheet(book, name)), money_(money), number_(number) {
-    for (int c = 0; c < kColumns; ++c) worksheet_write_string(sheet_, 0, c, kHeaders[c], header);
-    worksheet_freeze_panes(sheet_, 1, 0);
-    worksheet_set_column(sheet_, 0, 1, 11, nullptr);
-    worksheet_set_column(sheet_, 2, 2, 36, nullptr);
-    worksheet_set_column(sheet_, 3, 12, 13, nullptr);
+SheetLayout LayoutOf(std::string name, int rows, bool with_total) {
+  SheetLayout layout;
+  layout.name = std::move(name);
+  layout.filtered_rows = rows == 0 ? 1 : rows;
+  layout.last_row = with_total ? rows + 2 : rows;
+  layout.last_column = kColumns - 1;
+  layout.widths = {{0, 1, 11.7109375}, {2, 2, 36.7109375}, {3, kColumns - 1, 13.7109375}};
+  return layout;
+}
+
+void AddRow(XlsxSheet* sheet, int at, const ui::PriceChange& r) {
+  sheet->StartRow(at);
+  sheet->Text(0, ui::KindName(r.kind));
+  sheet->Text(1, r.product_code);
+  sheet->Text(2, r.name);
+  sheet->Text(3, r.agency_code);
+  sheet->Text(4, r.standard_code);
+  sheet->Number(5, Won(r.old_price), CellStyle::kAmount);
+  sheet->Number(6, Won(r.new_price), CellStyle::kAmount);
+  sheet->Text(7, r.effective);
+  sheet->Text(8, r.old_benefit);
+  sheet->Text(9, r.new_benefit);
+  sheet->Text(10, r.in_use ? "예" : "");
+  sheet->Number(11, r.stock, CellStyle::kQuantity);
+  sheet->Number(12, Won(r.difference), CellStyle::kAmount);
+}
+
+// One sheet of the rows `belongs` picks; with `total`, a last row holds the sum of the
+// differences.
+XlsxSheet MakeSheet(int number, std::string name, const ui::PriceChanges& changes,
+                    bool (*belongs)(Kind), const ui::Money* total) {
+  int rows = 0;
+  for (const ui::PriceChange& r : changes.rows) rows += belongs(r.kind) ? 1 : 0;
+  XlsxSheet sheet(number, LayoutOf(std::move(name), rows, total != nullptr));
+  sheet.StartRow(0);
+  for (int c = 0; c < kColumns; ++c) sheet.Text(c, kHeaders[c], CellStyle::kHeader);
+  int at = 0;
+  for (const ui::PriceChange& r : changes.rows) {
+    if (belongs(r.kind)) AddRow(&sheet, ++at, r);
   }
-
-  void Add(const ui::PriceChange& r) {
-    const lxw_row_t at = ++rows_;
-    worksheet_write_string(sheet_, at, 0, ui::KindName(r.kind), nullptr);
-    worksheet_write_string(sheet_, at, 1, r.product_code.c_str(), nullptr);
-    worksheet_write_string(sheet_, at, 2, r.name.c_str(), nullptr);
-    worksheet_write_string(sheet_, at, 3, r.agency_code.c_str(), nullptr);
-    worksheet_write_string(sheet_, at, 4, r.standard_code.c_str(), nullptr);
-    worksheet_write_number(sheet_, at, 5, Won(r.old_price), money_);
-    worksheet_write_number(sheet_, at, 6, Won(r.new_price), money_);
-    worksheet_write_string(sheet_, at, 7, r.effective.c_str(), nullptr);
-    worksheet_write_string(sheet_, at, 8, r.old_benefit.c_str(), nullptr);
-    worksheet_write_string(sheet_, at, 9, r.new_benefit.c_str(), nullptr);
-    worksheet_write_string(sheet_, at, 10, r.in_use ? "예" : "", nullptr);
-    worksheet_write_number(sheet_, at, 11, r.stock, number_);
-    worksheet_write_number(sheet_, at, 12, Won(r.difference), money_);
+  if (total != nullptr) {
+    sheet.StartRow(at + 2);
+    sheet.Text(11, "차액 합계");
+    sheet.Number(12, Won(*total), CellStyle::kTotal);
   }
+  sheet.Finish();
+  return sheet;
+}
 
-  void Finish(const ui::Money* total, lxw_format* bold_money) {
-    worksheet_autofilter(sheet_, 0, 0, rows_ == 0 ? 1 : rows_, kColumns - 1);
-    if (total == nullptr) return;
-    const lxw_row_t at = rows_ + 2;
-    worksheet_write_string(sheet_, at, 11, "차액 합계", nullptr);
-    worksheet_write_number(sheet_, at, 12, Won(*total), bold_money);
-  }
+bool IsAddedOrDropped(Kind kind) { return !IsPriceOrBenefit(kind); }
 
- private:
-  lxw_worksheet* sheet_;
-  lxw_format* money_;
-  lxw_format* number_;
-  lxw_row_t rows_ = 0;
-};
-
-// Rows go to disk as they are written (constant memory): a run of 200,000 delivered rows reports
-// some 80,000 changes, which the library's in-memory mode held at about 200 MB.
-bool WriteWorkbook(const std::string& path, const std::string& folder,
-                   const ui::PriceChanges& changes) {
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  std::string tmpdir = folder;
-  options.tmpdir = tmpdir.data();
-  lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
-  if (book == nullptr) return false;
-  lxw_format* header = workbook_add_format(book);
-  format_set_bold(header);
-  format_set_bg_color(header, 0xDDEBF7);
-  lxw_format* money = workbook_add_format(book);
-  format_set_num_format(money, "#,##0.####");
-  lxw_format* number = workbook_add_format(book);
-  format_set_num_format(number, "#,##0.##");
-  lxw_format* bold_money = workbook_add_format(book);
-  format_set_num_format(bold_money, "#,##0.####");
-  format_set_bold(bold_money);
-
-  if (!changes.backup.empty()) {
-    workbook_set_custom_property_string(book, "갱신 전 백업", changes.backup.c_str());
-  }
-  Sheet changed(book, "약가변동", header, money, number);
-  Sheet added(book, "추가·삭제", header, money, number);
-  for (const ui::PriceChange& r : changes.rows) (IsPriceOrBenefit(r.kind) ? changed : added).Add(r);
-  changed.Finish(&changes.cut_difference, bold_money);
-  added.Finish(nullptr, nullptr);
-  return workbook_close(book) == LXW_NO_ERROR;
+// The two sheets are made on two threads: the added products of a large notice make the longer
+// one.
+bool WriteWorkbook(const std::string& path, const ui::PriceChanges& changes) {
+  std::future<XlsxSheet> added = std::async(std::launch::async, [&changes] {
+    return MakeSheet(2, "추가·삭제", changes, IsAddedOrDropped, nullptr);
+  });
+  std::vector<XlsxSheet> sheets;
+  sheets.push_back(MakeSheet(1, "약가변동", changes, IsPriceOrBenefit, &changes.cut_difference));
+  sheets.push_back(added.get());
+  std::vector<std::pair<std::string, std::string>> properties;
+  if (!changes.backup.empty()) properties.emplace_back("갱신 전 백업", changes.backup);
+  return WriteXlsxWorkbook(path, std::move(sheets), properties);
 }
 
 std::string CsvField(const std::string& text) {
@@ -149,7 +139,7 @@ bool WritePriceChangeFiles(const std::string& host_folder, const std::string& st
   const std::string base = host_folder + "/약가변동_" + (changes->dry_run ? "모의실행_" : "") +
                            changes->notice_date + "_" + stamp;
   const std::string workbook = base + ".xlsx", csv = base + ".csv";
-  if (!WriteWorkbook(workbook, host_folder, *changes) || !WriteCsv(csv, *changes)) {
+  if (!WriteWorkbook(workbook, *changes) || !WriteCsv(csv, *changes)) {
     fs::remove(workbook, ec);
     fs::remove(csv, ec);
     *error = base + ".xlsx / .csv: 변동 보고서를 기록할 수 없습니다.";
