@@ -83,9 +83,10 @@ db::Status ReadCurrentCodes(db::Database& db, const std::string& master,
   const db::Dialect& d = db.dialect();
   std::unique_ptr<db::Recordset> rs;
   const db::Value notice = db::Value(notice_date).AsInt();
+  // The set keeps each code once: DISTINCT in SQL would cost an index of the codes besides.
   db::Status s =
-      db.Query("SELECT DISTINCT " + d.Quote("코드") + " FROM " + master + " WHERE " +
-                   d.Quote("적용시작일") + " <= ? AND " + d.Quote("적용종료일") + " >= ?",
+      db.Query("SELECT " + d.Quote("코드") + " FROM " + master + " WHERE " + d.Quote("적용시작일") +
+                   " <= ? AND " + d.Quote("적용종료일") + " >= ?",
                {notice, notice}, &rs);
   out->clear();
   while (s.ok() && !rs->eof()) {
