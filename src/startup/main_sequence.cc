@@ -130,12 +130,14 @@ class Sequence {
         program_.Host(program_.paths.delivered_file),
         program_.Host(server ? program_.paths.pending_note_server
                              : program_.paths.pending_note_embedded),
-        program_.Host(program_.paths.change_report_folder), program_.errors, backup};
+        program_.Host(program_.paths.change_report_folder),
+        program_.errors,
+        backup};
     context.applied_files_host_path = program_.Host(server ? program_.paths.applied_files_server
                                                            : program_.paths.applied_files_embedded);
     update::frm보험약품갱신 window(std::move(context));
     update::RunResult result = window.Show();
-    program_.summary = result.summary;
+    program_.summary = std::move(result.summary);
     return ExitStatus(result.outcome);
   }
 

@@ -42,7 +42,8 @@ RunResult frm보험약품갱신::Show() {
     OnFullUpdateClicked(true);
   }
   view_->Run();
-  return result_.value_or(RunResult{Outcome::kCancelled, {}});
+  // Moved out: a large notice's change rows take tens of megabytes.
+  return result_ ? std::move(*result_) : RunResult{Outcome::kCancelled, {}};
 }
 
 void frm보험약품갱신::Load() {
@@ -96,7 +97,11 @@ void frm보험약품갱신::OnKeyDown(int key_code) {
 void frm보험약품갱신::OnCloseClicked() { Finish(RunResult{Outcome::kCancelled, {}}); }
 
 void frm보험약품갱신::Finish(RunResult result) {
+  // The window keeps the counts; the change rows (tens of megabytes for a large notice) go only
+  // with the result Show() hands out.
+  std::vector<ui::PriceChange> rows = std::move(result.summary.changes.rows);
   summary_ = result.summary;
+  result.summary.changes.rows = std::move(rows);
   result_ = std::move(result);
   view_->Close();
 }

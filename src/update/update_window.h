@@ -69,7 +69,7 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   ui::UpdateWindowView& view() { return *view_; }
   const std::string& notice_date() const { return notice_date_; }    // 고시적용일 of the file
   bool full_update() const { return view_->full_update_checked(); }  // chk전체
-  // What the last run changed (empty before one ran).
+  // What the last run changed, without the change rows (empty before one ran).
   const RunSummary& summary() const { return summary_; }
 
   // RunProgress
