@@ -71,11 +71,26 @@ EmbeddedWriteSession::EmbeddedWriteSession(const std::unique_ptr<database::TempD
     database.Execute(pragma + "synchronous = NORMAL");
     switched_.push_back(std::move(s));
   }
+  StartCheckpoints(database);
+}
+
+void EmbeddedWriteSession::StartCheckpoints(db::Database& database) {
+  std::vector<std::string> files;
+  for (const Switched& s : switched_) {
+    std::string file = FileOf(database, s.schema);
+    if (!file.empty()) files.push_back(std::move(file));
+  }
+  if (files.empty()) return;
+  autocheckpoint_ = PragmaValue(database, "PRAGMA wal_autocheckpoint");
+  database.Execute("PRAGMA wal_autocheckpoint = 0");
+  checkpointer_ = std::make_unique<db::LogCheckpointer>(files);
 }
 
 EmbeddedWriteSession::~EmbeddedWriteSession() {
+  checkpointer_.reset();  // its connections would keep the files from changing their mode
   if (!temp_) return;
   db::Database& database = temp_->db();
+  if (!autocheckpoint_.empty()) database.Execute("PRAGMA wal_autocheckpoint = " + autocheckpoint_);
   if (database.in_transaction()) return;  // the mode cannot change inside a transaction
   for (const Switched& s : switched_) {
     const std::string pragma = "PRAGMA " + database.dialect().Quote(s.schema) + ".";

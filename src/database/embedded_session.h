@@ -7,6 +7,7 @@
 
 #include "database/store.h"
 #include "database/temp_database.h"
+#include "db/log_checkpointer.h"
 
 namespace database {
 
@@ -16,10 +17,11 @@ namespace database {
 // (상품 in the reference database, 사용약품 in the main one). With rollback journals every commit
 // waits for about a dozen disk flushes: both journals, the journal that ties them together, the
 // folder and both files. With a write-ahead log a commit appends to the log and waits for none;
-// the log is copied into the file (and flushed) every few hundred pages. A committed batch
-// survives a killed process all the same, and a power failure loses at most the last batches,
-// never the consistency of a file. Each file's batch is atomic on its own; a batch cut between
-// the two files is completed by running the update again, as any interrupted run is.
+// a thread of its own (db::LogCheckpointer) copies the logs into the files (and flushes them)
+// while the batches are written. A committed batch survives a killed process all the same, and a
+// power failure loses at most the last batches, never the consistency of a file. Each file's batch
+// is atomic on its own; a batch cut between the two files is completed by running the update
+// again, as any interrupted run is.
 //
 // The files go back to their own journal mode when the session ends, so that nothing of this
 // stays in the pharmacy's files. The main database is open twice (the temporary database links
@@ -53,12 +55,16 @@ class EmbeddedWriteSession : public WriteSession {
     bool already_in_log = false;  // an interrupted run left it in the log mode
   };
 
+  // Copies the switched files' logs back on a thread of their own from here on.
+  void StartCheckpoints(db::Database& database);
   // Returns the main database (attached to the temporary one under `schema`) to `mode`.
   void ReturnMainDatabase(const std::string& schema, const std::string& mode);
 
   const std::unique_ptr<database::TempDatabase>& temp_;
   db::Database* main_db_;
   std::vector<Switched> switched_;
+  std::string autocheckpoint_;  // the connection's own setting, while the checkpointer copies
+  std::unique_ptr<db::LogCheckpointer> checkpointer_;
 };
 
 }  // namespace database

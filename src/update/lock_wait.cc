@@ -8,6 +8,8 @@ namespace update {
 
 namespace {
 
+// The first attempt is short, so that a lock held longer is shown at once; later ones wait longer.
+constexpr int kFirstAttemptMs = 100;
 constexpr int kAttemptMs = 1000;
 
 std::string WaitText(long long waited_ms, int limit_ms) {
@@ -23,7 +25,7 @@ db::Status WaitWhileLocked(RunContext& run, db::Database& database,
   using Clock = std::chrono::steady_clock;
   const int limit_ms = std::max(0, run.options.lock_wait_ms);
   const Clock::time_point started = Clock::now();
-  const int engine_wait = database.SetLockWait(std::min(kAttemptMs, limit_ms));
+  const int engine_wait = database.SetLockWait(std::min(kFirstAttemptMs, limit_ms));
   db::Status status = attempt();
   for (;;) {
     if (status.ok() || !status.busy()) break;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "db/buffered_rows.h"
 #include "update/price_row.h"
 #include "update/run_common.h"
 
@@ -97,21 +98,21 @@ db::Status SyncSelection::Open() {
 db::Status SyncSelection::FetchChunk() {
   const db::Dialect& d = database_.dialect();
   chunk_.reset();
-  db::Status s;
-  if (d.rowid_follows_inserts()) {
-    // One cursor over the temporary table: it is not written while it is read. The table was
-    // filled in the selection's order, so its rowid is the row's 순번.
-    s = database_.Query("SELECT rowid AS " + d.Quote("순번") + ", * FROM " + table_ +
-                            " WHERE rowid > ? ORDER BY rowid",
-                        {db::Value(last_read_)}, &chunk_);
-  } else {
-    s = database_.Query("SELECT " + d.TopPrefix(kChunkRows) + "* FROM " + table_ + " WHERE " +
-                            d.Quote("순번") + " > ? ORDER BY " + d.Quote("순번") +
-                            d.LimitSuffix(kChunkRows),
-                        {db::Value(last_read_)}, &chunk_);
-  }
+  // Where the table was filled in the selection's order, its rowid is the row's 순번.
+  const bool by_rowid = d.rowid_follows_inserts();
+  const std::string key = by_rowid ? "rowid" : d.Quote("순번");
+  std::unique_ptr<db::Recordset> cursor;
+  db::Status s = database_.Query(
+      "SELECT " + d.TopPrefix(kChunkRows) + (by_rowid ? "rowid AS " + d.Quote("순번") + ", " : "") +
+          "* FROM " + table_ + " WHERE " + key + " > ? ORDER BY " + key + d.LimitSuffix(kChunkRows),
+      {db::Value(last_read_)}, &cursor);
   if (!s.ok()) return s;
-  sequence_column_ = chunk_->column_index("순번");
+  // The loop commits its batches while it works through the chunk: the chunk is held in memory,
+  // and no cursor stays open across a commit.
+  auto chunk = std::make_unique<db::BufferedRows>(*cursor, kChunkRows);
+  if (!chunk->status().ok()) return chunk->status();
+  sequence_column_ = chunk->column_index("순번");
+  chunk_ = std::move(chunk);
   return db::Status::Ok();
 }
 
@@ -131,7 +132,7 @@ db::Status SyncSelection::Next(bool* has_row) {
   } else {
     db::Status s = chunk_->MoveNext();
     if (!s.ok()) return s;
-    if (chunk_->eof() && !database_.dialect().rowid_follows_inserts() && last_read_ < total_) {
+    if (chunk_->eof() && last_read_ < total_) {
       s = FetchChunk();
       if (!s.ok()) return s;
     }
