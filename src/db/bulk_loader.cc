@@ -14,11 +14,13 @@ constexpr size_t kArrayBatchBytes = 4 << 20;
 
 }  // namespace
 
-BulkLoader::BulkLoader(Database& database, std::string table, std::vector<std::string> columns)
+BulkLoader::BulkLoader(Database& database, std::string table, std::vector<std::string> columns,
+                       Sending sending)
     : database_(database),
       table_(std::move(table)),
       columns_(std::move(columns)),
-      columns_arrays_(columns_.size()) {
+      columns_arrays_(columns_.size()),
+      sending_(sending) {
   const Dialect& d = database_.dialect();
   for (const std::string& column : columns_) {
     column_list_ += (column_list_.empty() ? "" : ", ") + d.Quote(column);
@@ -27,6 +29,10 @@ BulkLoader::BulkLoader(Database& database, std::string table, std::vector<std::s
   rows_per_statement_ =
       std::max<int>(1, d.max_parameters() / static_cast<int>(std::max<size_t>(1, columns_.size())));
 }
+
+BulkLoader::~BulkLoader() { WaitForSending(); }
+
+Status BulkLoader::WaitForSending() { return in_flight_.valid() ? in_flight_.get() : Status::Ok(); }
 
 Status BulkLoader::Add(const ColumnValues& row) {
   Status s = ValuesInOrder(row, columns_, &ordered_);
@@ -37,7 +43,7 @@ Status BulkLoader::Add(const std::vector<Value>& row) {
   ++rows_;
   if (arrays_) {
     columns_arrays_.Add(row);
-    return columns_arrays_.bytes() >= kArrayBatchBytes ? Flush() : Status::Ok();
+    return columns_arrays_.bytes() >= kArrayBatchBytes ? FlushArrays() : Status::Ok();
   }
   values_.insert(values_.end(), row.begin(), row.end());
   return ++pending_ == rows_per_statement_ ? Flush() : Status::Ok();
@@ -65,17 +71,26 @@ Status BulkLoader::LookUpTypes() {
 
 Status BulkLoader::FlushArrays() {
   if (columns_arrays_.rows() == 0) return Status::Ok();
-  if (types_.empty()) {
-    Status s = LookUpTypes();
-    if (!s.ok()) return s;
-  }
-  return database_.Execute("INSERT INTO " + table_ + " (" + column_list_ + ") SELECT * FROM " +
-                               database_.dialect().ColumnArraysSource(types_),
-                           columns_arrays_.Take());
+  // The connection is the sending thread's until its batch is stored.
+  Status s = WaitForSending();
+  if (s.ok() && types_.empty()) s = LookUpTypes();
+  if (!s.ok()) return s;
+  std::string sql = "INSERT INTO " + table_ + " (" + column_list_ + ") SELECT * FROM " +
+                    database_.dialect().ColumnArraysSource(types_);
+  if (sending_ == Sending::kInTurn) return database_.Execute(sql, columns_arrays_.Take());
+  in_flight_ =
+      std::async(std::launch::async, [this, sql = std::move(sql), arrays = columns_arrays_.Take()] {
+        return database_.Execute(sql, arrays);
+      });
+  return Status::Ok();
 }
 
 Status BulkLoader::Flush() {
-  if (arrays_) return FlushArrays();
+  if (arrays_) {
+    Status s = FlushArrays();
+    Status sent = WaitForSending();
+    return s.ok() ? sent : s;
+  }
   if (pending_ == 0) return Status::Ok();
   std::string one = "(?";
   for (size_t i = 1; i < columns_.size(); ++i) one += ", ?";

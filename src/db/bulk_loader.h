@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -16,20 +17,37 @@ namespace db {
 // costs the server a fraction of binding one parameter per value.
 class BulkLoader {
  public:
+  // How a full batch of column arrays goes to the server.
+  enum class Sending {
+    kInTurn,  // Add() returns once the batch is stored
+    // A thread sends the batch while Add() goes on collecting the next one: the server parses
+    // one batch while the next is encoded. Only for a caller that uses the connection for nothing
+    // else until Flush() has returned.
+    kBehind,
+  };
+
   // `table` is quoted; `columns` are the column names, in the order Add() receives the values.
-  BulkLoader(Database& database, std::string table, std::vector<std::string> columns);
+  BulkLoader(Database& database, std::string table, std::vector<std::string> columns,
+             Sending sending = Sending::kInTurn);
+  // Waits for a batch still being sent.
+  ~BulkLoader();
+  BulkLoader(const BulkLoader&) = delete;
+  BulkLoader& operator=(const BulkLoader&) = delete;
 
   // Adds one row; sends the batch when it is full.
   Status Add(const std::vector<Value>& row);
   // Adds one row whose values are matched to the columns by name.
   Status Add(const ColumnValues& row);
-  // Sends what is collected.
+  // Sends what is collected; with Sending::kBehind, also waits until every batch is stored. A
+  // batch that failed behind is told here or by the next Add().
   Status Flush();
   int64_t rows() const { return rows_; }
 
  private:
   Status FlushArrays();
   Status LookUpTypes();
+  // The outcome of the batch being sent behind, once it is stored (Ok when none is).
+  Status WaitForSending();
 
   Database& database_;
   std::string table_;
@@ -44,6 +62,8 @@ class BulkLoader {
   int pending_ = 0;
   int rows_per_statement_ = 1;
   int64_t rows_ = 0;
+  Sending sending_;
+  std::future<Status> in_flight_;
 };
 
 }  // namespace db

@@ -169,7 +169,7 @@ db::Status Merge::CreateWorkTable() {
 db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
   std::vector<std::string> keys = db::NamesOf(records::PriceMasterColumns());
   keys.push_back("순번");
-  db::BulkLoader loader(server_, work_, keys);
+  db::BulkLoader loader(server_, work_, keys, db::BulkLoader::Sending::kBehind);
   int shown = -1;
   int64_t position = 0;
   db::Status s;

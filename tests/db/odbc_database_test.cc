@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "db/bulk_loader.h"
 #include "db/engines.h"
 
 namespace db {
@@ -101,6 +102,38 @@ TEST_F(OdbcTest, ReadsManyRowsInBlocks) {
     ASSERT_TRUE(rs->MoveNext().ok());
   }
   EXPECT_EQ(rows, 300);
+}
+
+// Batches sent behind the caller, several of them, arrive whole and in order; a batch the server
+// refuses is told by the loader, not lost.
+TEST_F(OdbcTest, LoaderSendsBatchesBehindTheCaller) {
+  const std::vector<std::string> columns = {"코드", "적용시작일", "약품명"};
+  const std::string name(2000, 'x');
+  {
+    BulkLoader loader(*db_, table_, columns, BulkLoader::Sending::kBehind);
+    for (int64_t i = 0; i < 6000; ++i) {
+      ASSERT_TRUE(loader.Add({std::to_string(i), i, name + "가"}).ok()) << i;
+    }
+    ASSERT_TRUE(loader.Flush().ok());
+    EXPECT_EQ(loader.rows(), 6000);
+  }
+  std::unique_ptr<Recordset> rs;
+  ASSERT_TRUE(
+      db_->Query("SELECT count(*), sum(\"적용시작일\"), min(length(\"약품명\")) FROM " + table_,
+                 &rs)
+          .ok());
+  EXPECT_EQ(rs->field(0).AsInt(), 6000);
+  EXPECT_EQ(rs->field(1).AsInt(), 6000 * 5999 / 2);
+  EXPECT_EQ(rs->field(2).AsInt(), 2001);
+
+  BulkLoader refused(*db_, table_, columns, BulkLoader::Sending::kBehind);
+  Status status;
+  for (int64_t i = 0; i < 6000 && status.ok(); ++i) {
+    // 코드 holds nine characters: the first batch already fails on the server.
+    status = refused.Add({i == 10 ? std::string(20, '9') : std::to_string(i), i, name});
+  }
+  if (status.ok()) status = refused.Flush();
+  EXPECT_FALSE(status.ok());
 }
 
 TEST_F(OdbcTest, TransactionsRollBack) {
