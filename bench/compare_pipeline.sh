@@ -9,9 +9,12 @@
 #   code, and adds one product for each standard code no product has
 #
 # on fresh copies of one pharmacy. Prints every run, the medians and the ratio program / pipeline.
+# With --server the pharmacy is a PostgreSQL database (TX_PG_CONNECTION and TX_PG_HOST/PORT/USER/
+# PASSWORD/DATABASE, as scripts/with-postgres.sh sets them), copied from a template for every run,
+# and the pipeline loads the CSV with psql's \copy and runs the same set-based SQL there.
 #
 #   bench/compare_pipeline.sh [--build DIR] [--rows N|--list FILE] [--runs N] [--products N]
-#                             [--work DIR] [--keep]
+#                             [--work DIR] [--keep] [--server]
 #
 # --rows N generates a list of N rows (bench/generate_price_list, a SQLite file: the pipeline
 # then reads it with sqlite3 in place of mdb-export); --list takes a delivered file (default
@@ -27,6 +30,7 @@ runs=5
 products=40000
 work=""
 keep=0
+mode=embedded
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -36,8 +40,9 @@ while [ $# -gt 0 ]; do
     --products) products=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --keep) keep=1; shift ;;
+    --server) mode=server; shift ;;
     *) echo "usage: $0 [--build DIR] [--rows N|--list FILE] [--runs N] [--products N]" \
-         "[--work DIR] [--keep]" >&2
+         "[--work DIR] [--keep] [--server]" >&2
        exit 64 ;;
   esac
 done
@@ -50,6 +55,25 @@ done
 for tool in mdb-export sqlite3; do
   command -v "$tool" > /dev/null || { echo "compare_pipeline: $tool is missing" >&2; exit 66; }
 done
+if [ "$mode" = server ] && [ -z "${TX_PG_CONNECTION:-}" ]; then
+  echo "compare_pipeline: --server needs TX_PG_CONNECTION (scripts/with-postgres.sh)" >&2
+  exit 66
+fi
+psql_on() {
+  local database=$1; shift
+  PGPASSWORD=$TX_PG_PASSWORD PGOPTIONS='-c client_min_messages=warning' \
+    "${PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -h "$TX_PG_HOST" -p "$TX_PG_PORT" \
+    -U "$TX_PG_USER" -d "$database" -q -v ON_ERROR_STOP=1 "$@"
+}
+connection_value() {
+  printf '%s' "$1" | tr ';' '\n' | sed -n "s/^$2=//Ip" | head -n 1 | sed 's/^{\(.*\)}$/\1/'
+}
+readonly pristine_db=txcmp_pristine run_db=txcmp_run
+# A fresh copy of the pristine pharmacy database, made outside the timed part.
+fresh_server_copy() {
+  psql_on "$TX_PG_DATABASE" -c "DROP DATABASE IF EXISTS $run_db" \
+    -c "CREATE DATABASE $run_db TEMPLATE $pristine_db" > /dev/null
+}
 
 if [ -z "$work" ]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/tx-compare.XXXXXX")
@@ -62,10 +86,19 @@ if [ -n "$rows" ]; then
 fi
 [ -f "$list" ] || { echo "compare_pipeline: $list is missing" >&2; exit 66; }
 
-# One pharmacy, kept pristine; every run works on a fresh copy of its Data folder.
+# One pharmacy, kept pristine; every run works on a fresh copy of its Data folder (or database).
 pristine="$work/pristine"
 rm -rf "$pristine" && mkdir -p "$pristine"
-"$build/tx-pharmacy" create --embedded "$pristine" --products "$products" --in-use-share 0.3 \
+target=(--embedded "$pristine")
+if [ "$mode" = server ]; then
+  psql_on "$TX_PG_DATABASE" -c "DROP DATABASE IF EXISTS $run_db" \
+    -c "DROP DATABASE IF EXISTS $pristine_db" -c "CREATE DATABASE $pristine_db" > /dev/null
+  target=(--server "$(printf 'Driver={%s};Server=%s;Port=%s;Database=%s;Uid=%s;Pwd=%s;' \
+    "$(connection_value "$TX_PG_CONNECTION" Driver)" "$TX_PG_HOST" "$TX_PG_PORT" "$pristine_db" \
+    "$TX_PG_USER" "$TX_PG_PASSWORD")")
+  [ "$keep" = 1 ] || trap 'rm -rf "$work"; psql_on "$TX_PG_DATABASE" -c "DROP DATABASE IF EXISTS $run_db" -c "DROP DATABASE IF EXISTS $pristine_db" > /dev/null' EXIT
+fi
+"$build/tx-pharmacy" create "${target[@]}" --products "$products" --in-use-share 0.3 \
   --codes-from "$list" --seed 7 --without-optional-indexes > "$work/pharmacy.log"
 
 make_suite() {
@@ -74,8 +107,14 @@ make_suite() {
   mkdir -p "$root/drive_c/Tarnexa/SUBPRG" "$root/drive_c/Tarnexa/DB" "$root/drive_c/Windows"
   cp -r "$pristine" "$root/drive_c/Tarnexa/Data"
   ln -s "$program" "$root/drive_c/Tarnexa/SUBPRG/약품자료갱신"
-  printf '[설정]\r\n디비구분=0\r\n[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\nEDI_DATABASE=C:\\Tarnexa\\DB\\\r\n' \
-    > "$root/drive_c/Tarnexa/TX6SYS.INI"
+  printf '[설정]\r\n디비구분=%s\r\n[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\nEDI_DATABASE=C:\\Tarnexa\\DB\\\r\n' \
+    "$([ "$mode" = server ] && echo 1 || echo 0)" > "$root/drive_c/Tarnexa/TX6SYS.INI"
+  if [ "$mode" = server ]; then
+    printf '[ODBC]\r\nDB_DRIVER=%s\r\nServer_Name=%s,%s\r\nDATABASE=%s\r\nUid=%s\r\nPSW=%s\r\n' \
+      "$(connection_value "$TX_PG_CONNECTION" Driver)" "$TX_PG_HOST" "$TX_PG_PORT" "$run_db" \
+      "$TX_PG_USER" "$TX_PG_PASSWORD" >> "$root/drive_c/Tarnexa/TX6SYS.INI"
+    fresh_server_copy
+  fi
   printf '[intl]\r\nsShortDate=yyyy-MM-dd\r\nsTimeFormat=HH:mm:ss\r\n' \
     > "$root/drive_c/Windows/win.ini"
   cp "$list" "$root/drive_c/Tarnexa/SUBPRG/심평원약.MDB"
@@ -139,11 +178,46 @@ COMMIT;
 SQL
 }
 
+# The same on the server: \copy of the CSV into a staging table, then the same statements.
+pipeline_server_sql() {
+  local csv=$1 notice=$2
+  local products_insert=${update_values//l./f.}
+  cat <<SQL
+CREATE TEMP TABLE delivered (LIKE "DBF심평원약");
+\copy delivered ($columns) FROM '$csv' WITH (FORMAT csv)
+BEGIN;
+DELETE FROM "DBF심평원약";
+INSERT INTO "DBF심평원약" ($columns) SELECT $columns FROM delivered;
+CREATE TEMP TABLE last AS
+  SELECT * FROM (SELECT m.*, row_number() OVER (PARTITION BY "표준코드" ORDER BY "적용시작일" DESC) AS n
+                 FROM "DBF심평원약" m WHERE "적용종료일" >= $notice AND "표준코드" <> '') AS r
+  WHERE n = 1;
+CREATE INDEX last_code ON last ("표준코드");
+UPDATE "상품" AS p SET ($update_columns) = ($update_values)
+  FROM last AS l WHERE p."표준코드" = l."표준코드";
+UPDATE "사용약품" AS u SET ($update_columns) = ($update_values)
+  FROM "상품" AS p JOIN last AS l ON p."표준코드" = l."표준코드"
+  WHERE u."상품코드" = p."상품코드" AND p."사용구분" <> 0;
+CREATE TEMP TABLE first AS
+  SELECT * FROM (SELECT m.*, row_number() OVER (PARTITION BY "표준코드" ORDER BY "적용시작일") AS n
+                 FROM "DBF심평원약" m WHERE "표준코드" IS NOT NULL) AS r
+  WHERE n = 1 AND "표준코드" NOT IN (SELECT "표준코드" FROM "상품" WHERE "표준코드" IS NOT NULL)
+  UNION ALL SELECT m.*, 1 FROM "DBF심평원약" m WHERE "표준코드" IS NULL;
+INSERT INTO "상품" ("상품코드", "바코드", "이월일자", $update_columns)
+  SELECT lpad(((SELECT max("상품코드"::bigint) FROM "상품") + row_number() OVER ())::text, 10, '0'),
+         lpad(((SELECT max("상품코드"::bigint) FROM "상품") + row_number() OVER ())::text, 10, '0'),
+         to_char(now(), 'YYYYMMDD'), $products_insert
+  FROM first AS f;
+COMMIT;
+SQL
+}
+
 # Prints the pipeline's wall time: export, import and the set-based SQL.
 run_pipeline() {
   local root="$work/pipeline"
   rm -rf "$root" && mkdir -p "$root"
   cp -r "$pristine" "$root/Data"
+  [ "$mode" = server ] && fresh_server_copy
   sync
   local started ended csv="$root/delivered.csv" kind=mdb
   [ "$(head -c 15 "$list" | tr -d '\0')" = "SQLite format 3" ] && kind=sqlite
@@ -159,16 +233,20 @@ run_pipeline() {
   else
     notice=$(MDB_JET3_CHARSET=CP949 mdb-export -H "$list" "고시적용일" | tr -d '"' | sort | tail -n 1)
   fi
-  local selected=$columns
-  [ "$kind" = mdb ] && selected=$mdb_columns
-  pipeline_sql "$csv" "${notice:-20261201}" "$selected" | sqlite3 -bail "$root/Data/datRefer.mdb"
+  if [ "$mode" = server ]; then
+    pipeline_server_sql "$csv" "${notice:-20261201}" | psql_on "$run_db" -f - > /dev/null
+  else
+    local selected=$columns
+    [ "$kind" = mdb ] && selected=$mdb_columns
+    pipeline_sql "$csv" "${notice:-20261201}" "$selected" | sqlite3 -bail "$root/Data/datRefer.mdb"
+  fi
   ended=$(now)
   awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $(basename "$list"), $products products, $runs runs each"
+echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $mode, $(basename "$list"), $products products, $runs runs each"
 : > "$work/program.times"
 : > "$work/pipeline.times"
 for i in $(seq "$runs"); do

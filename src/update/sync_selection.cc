@@ -15,7 +15,7 @@ namespace update {
 
 namespace {
 
-constexpr int kChunkRows = 5000;
+constexpr int kChunkRows = 1000;
 // The columns of the selection that come from the joined product, as it was before the run.
 constexpr std::string_view kJoinedProductColumns[] = {"상품코드", "기준일자2", "사용구분"};
 
@@ -129,7 +129,7 @@ db::Status SyncSelection::Next(bool* has_row) {
     started_ = true;
     db::Status s = FetchChunk();
     if (!s.ok()) return s;
-  } else {
+  } else if (chunk_) {
     db::Status s = chunk_->MoveNext();
     if (!s.ok()) return s;
     if (chunk_->eof() && last_read_ < total_) {
@@ -137,7 +137,10 @@ db::Status SyncSelection::Next(bool* has_row) {
       if (!s.ok()) return s;
     }
   }
-  if (chunk_->eof()) return db::Status::Ok();
+  if (!chunk_ || chunk_->eof()) {
+    chunk_.reset();  // the last chunk's rows are not kept through the rest of the run
+    return db::Status::Ok();
+  }
   last_read_ = chunk_->field(sequence_column_).AsInt();
   *has_row = true;
   return db::Status::Ok();
