@@ -139,7 +139,11 @@ bool WritePriceChangeFiles(const std::string& host_folder, const std::string& st
   const std::string base = host_folder + "/약가변동_" + (changes->dry_run ? "모의실행_" : "") +
                            changes->notice_date + "_" + stamp;
   const std::string workbook = base + ".xlsx", csv = base + ".csv";
-  if (!WriteWorkbook(workbook, *changes) || !WriteCsv(csv, *changes)) {
+  // The CSV is written meanwhile: the workbook's longer sheet takes longest.
+  std::future<bool> csv_written =
+      std::async(std::launch::async, [&csv, changes] { return WriteCsv(csv, *changes); });
+  const bool workbook_written = WriteWorkbook(workbook, *changes);
+  if (!csv_written.get() || !workbook_written) {
     fs::remove(workbook, ec);
     fs::remove(csv, ec);
     *error = base + ".xlsx / .csv: 변동 보고서를 기록할 수 없습니다.";
