@@ -116,8 +116,9 @@ std::string WorkbookXml(const std::vector<XlsxSheet>& sheets) {
     std::string quoted;  // a sheet name in a reference, between apostrophes (doubled inside)
     for (char c : layout.name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     filters += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(i) +
-               "\" hidden=\"1\">" + Escaped("'" + quoted + "'!") + Absolute("A1") + ":" +
-               Absolute(CellName(layout.filtered_rows, layout.last_column)) + "</definedName>";
+               "\" hidden=\"1\">" + Escaped("'" + quoted + "'!") +
+               "$A$1:" + Absolute(CellName(layout.filtered_rows, layout.last_column)) +
+               "</definedName>";
   }
   return xml + "</sheets><definedNames>" + filters + "</definedNames></workbook>";
 }
