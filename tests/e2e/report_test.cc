@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/program_run.h"
+#include "support/system_python.h"
 
 namespace e2e {
 namespace {
@@ -64,14 +65,7 @@ std::string ReadWorkbook(const std::string& path) {
       "if r[0] == '추가')\n"
       "print(kinds.get('인상', 0), kinds.get('인하', 0), added, round(cut_sum, 4), "
       "round(total, 4))\n";
-  const std::string command = "/usr/bin/python3 -c \"$TX_SCRIPT\" '" + path + "' 2>&1";
-  setenv("TX_SCRIPT", script.c_str(), 1);
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[256];
-  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  if (pipe != nullptr) pclose(pipe);
-  return out;
+  return testing_support::RunSystemPython(script, path);
 }
 
 // On the demo pharmacy, the workbook's rows and its total of the differences on price cuts equal

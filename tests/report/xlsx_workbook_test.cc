@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "support/system_python.h"
 
 namespace report {
 namespace {
@@ -26,13 +27,7 @@ std::string ReadBack(const std::string& path) {
       "print('백업=/tmp/a&b' in custom.replace('&amp;', '&').replace('\"갱신 전 "
       "백업\"><vt:lpwstr>', "
       "'백업='))\n";
-  setenv("TX_SCRIPT", script.c_str(), 1);
-  std::FILE* pipe = popen(("/usr/bin/python3 -c \"$TX_SCRIPT\" '" + path + "' 2>&1").c_str(), "r");
-  std::string out;
-  char buffer[512];
-  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  if (pipe != nullptr) pclose(pipe);
-  return out;
+  return testing_support::RunSystemPython(script, path);
 }
 
 TEST(XlsxWorkbookTest, SpreadsheetReadersGetTheCellsBack) {
