@@ -76,6 +76,13 @@ void MasterValues(const db::Recordset& rs, const std::vector<int>& positions, bo
   }
 }
 
+size_t MasterColumn(std::string_view name) {
+  const std::span<const db::ColumnDef> columns = records::PriceMasterColumns();
+  return std::find_if(columns.begin(), columns.end(),
+                      [name](const db::ColumnDef& c) { return c.name == name; }) -
+         columns.begin();
+}
+
 db::ColumnValues MasterRow(const db::Recordset& rs, bool full_update) {
   std::vector<db::Value> values;
   MasterValues(rs, DeliveredPositions(rs), full_update, &values);
@@ -85,6 +92,53 @@ db::ColumnValues MasterRow(const db::Recordset& rs, bool full_update) {
     row.push_back({records::PriceMasterColumns()[i].name, std::move(values[i])});
   return row;
 }
+
+// The delivered rows of one standard code, as written, held until the code's last row is read
+// (the selection brings a code's rows together): a row goes to the loader unless a later row of its
+// code starts on or before it. Rows without a start always go.
+class CodeRows {
+ public:
+  explicit CodeRows(db::BulkLoader& loader) : loader_(loader) {}
+
+  db::Status Add(std::vector<db::Value> row) {
+    if (!rows_.empty() && !SameCode(rows_.front()[kCode], row[kCode])) {
+      db::Status s = Flush();
+      if (!s.ok()) return s;
+    }
+    rows_.push_back(std::move(row));
+    return db::Status::Ok();
+  }
+
+  db::Status Flush() {
+    // The earliest start among the rows after each one, from the last row back.
+    std::optional<double> later;
+    keep_.assign(rows_.size(), true);
+    for (size_t i = rows_.size(); i-- > 0;) {
+      const db::Value& start = rows_[i][kStart];
+      if (start.is_null()) continue;
+      keep_[i] = !later || *later > start.AsDouble();
+      later = later ? std::min(*later, start.AsDouble()) : start.AsDouble();
+    }
+    db::Status s;
+    for (size_t i = 0; s.ok() && i < rows_.size(); ++i) {
+      if (keep_[i]) s = loader_.Add(rows_[i]);
+    }
+    rows_.clear();
+    return s;
+  }
+
+ private:
+  // The code as written is text (NULL is written as the empty code).
+  static bool SameCode(const db::Value& a, const db::Value& b) { return a.AsText() == b.AsText(); }
+
+  static const size_t kCode, kStart;
+  db::BulkLoader& loader_;
+  std::vector<std::vector<db::Value>> rows_;
+  std::vector<bool> keep_;
+};
+
+const size_t CodeRows::kCode = MasterColumn("표준코드");
+const size_t CodeRows::kStart = MasterColumn("적용시작일");
 
 // Merges the chosen delivered rows as one set, with the result of merging them one by one in
 // selection order (for each row: delete the master rows of its standard code that start on or
@@ -96,9 +150,10 @@ db::ColumnValues MasterRow(const db::Recordset& rs, bool full_update) {
 //    written, and deleted by, as the empty code; NULLs sort after it, so a NULL-code row also
 //    deletes the empty-code rows merged before it that start on or after it;
 //  - delivered rows without a start delete nothing and are all kept.
-// The rows are loaded into a temporary work table in large batches; the delete and the insert
-// then run as two statements. Everything runs in one transaction with the notice delete before
-// it, so a failure or a kill leaves the old master whole.
+// The rows are loaded into a temporary work table in large batches, without the rows a later row
+// of their code replaces; the delete and the insert then run as two statements. Everything runs in
+// one transaction with the notice delete before it, so a failure or a kill leaves the old master
+// whole.
 class Merge {
  public:
   Merge(RunContext& run, double previous)
@@ -170,6 +225,7 @@ db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
   std::vector<std::string> keys = db::NamesOf(records::PriceMasterColumns());
   keys.push_back("순번");
   db::BulkLoader loader(server_, work_, keys, db::BulkLoader::Sending::kBehind);
+  CodeRows code_rows(loader);
   int shown = -1;
   int64_t position = 0;
   db::Status s;
@@ -187,11 +243,12 @@ db::Status Merge::Load(db::Recordset& rs, int64_t count, int64_t* rows) {
     MasterValues(rs, positions, run_.full_update, &row);
     row.emplace_back(position);
     ++position;
-    if (!(s = loader.Add(row)).ok()) return s;
+    if (!(s = code_rows.Add(std::move(row))).ok()) return s;
     run_.progress.DoEvents();
     if (!(s = rs.MoveNext()).ok()) return s;
   }
   *rows = position;
+  if (!(s = code_rows.Flush()).ok()) return s;
   return loader.Flush();
 }
 
@@ -201,24 +258,15 @@ db::Status Merge::Apply() {
   const std::string code = q("표준코드"), start = q("적용시작일"), sequence = q("순번");
   const std::string analyze = d.Analyze(work_, code);
   if (!analyze.empty()) server_.Execute(analyze);
+  // The rows a later row of their code replaces were left out of the work table, and each code
+  // keeps its earliest start in it.
   db::Status s = server_.Execute(
       "DELETE FROM " + master_ + " WHERE EXISTS (SELECT 1 FROM (SELECT " + code + ", MIN(" + start +
       ") AS " + q("시작") + " FROM " + work_ + " GROUP BY " + code + ") AS k WHERE k." + code +
       " = " + master_ + "." + code + " AND k." + q("시작") + " <= " + master_ + "." + start + ")");
   if (!s.ok()) return s;
-  std::string selected;
-  for (const db::ColumnDef& column : records::PriceMasterColumns()) {
-    selected += (selected.empty() ? "w." : ", w.") + q(column.name);
-  }
-  // A row is kept unless a later row of its code starts on or before it; rows without a start
-  // are all kept.
-  const std::string later = q("뒤시작");
-  return server_.Execute("INSERT INTO " + master_ + " (" + columns_ + ") SELECT " + selected +
-                         " FROM (SELECT *, MIN(" + start + ") OVER (PARTITION BY " +
-                         d.BinaryKey(code) + " ORDER BY " + sequence +
-                         " ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING) AS " + later +
-                         " FROM " + work_ + ") AS w WHERE w." + start + " IS NULL OR w." + later +
-                         " IS NULL OR w." + later + " > w." + start + " ORDER BY w." + sequence);
+  return server_.Execute("INSERT INTO " + master_ + " (" + columns_ + ") SELECT " + columns_ +
+                         " FROM " + work_ + " ORDER BY " + sequence);
 }
 
 db::Status Merge::RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows) {
