@@ -29,8 +29,8 @@ class OpenedDeliveredFile : public DeliveredFile {
 // Every table in the one database of the server, the master under the name DBF심평원약.
 class ServerStore : public Store {
  public:
-  explicit ServerStore(std::unique_ptr<db::Database> connection)
-      : connection_(std::move(connection)) {}
+  ServerStore(std::unique_ptr<db::Database> connection, Reconnect reconnect)
+      : connection_(std::move(connection)), reconnect_(std::move(reconnect)) {}
 
   db::Database& db() override { return *connection_; }
   std::string Table(const std::string& name) const override {
@@ -57,16 +57,30 @@ class ServerStore : public Store {
       const JournalModes&, const std::function<bool(const JournalModes&)>&) override {
     return nullptr;
   }
+  std::unique_ptr<db::Database> OpenSnapshotReader() override {
+    const std::string setting = connection_->dialect().SnapshotReadsSetting();
+    if (setting.empty() || !reconnect_) return nullptr;
+    std::unique_ptr<db::Database> reader;
+    // The transaction's first query takes the snapshot.
+    if (!reconnect_(&reader).ok() || !reader->Execute(setting).ok() || !reader->Begin().ok() ||
+        !reader->Execute("SELECT 1").ok()) {
+      return nullptr;
+    }
+    return reader;
+  }
+
   db::Status CloseAndRepair() override { return db::Status::Ok(); }
 
  private:
   std::unique_ptr<db::Database> connection_;
+  Reconnect reconnect_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> MakeServerStore(std::unique_ptr<db::Database> connection) {
-  return std::make_unique<ServerStore>(std::move(connection));
+std::unique_ptr<Store> MakeServerStore(std::unique_ptr<db::Database> connection,
+                                       Reconnect reconnect) {
+  return std::make_unique<ServerStore>(std::move(connection), std::move(reconnect));
 }
 
 }  // namespace database

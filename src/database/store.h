@@ -65,6 +65,9 @@ class Store : public records::RecordTables {
   // file an interrupted run left in the session's mode returns to its remembered one at the end.
   virtual std::unique_ptr<WriteSession> BeginWrites(
       const JournalModes& remembered, const std::function<bool(const JournalModes&)>& note) = 0;
+  // A second connection whose open transaction reads the data as it stands now, while db() goes on
+  // to write it; null where the store has none (the caller then reads on db() before writing).
+  virtual std::unique_ptr<db::Database> OpenSnapshotReader() { return nullptr; }
   // Closes the connections and repairs the reference database (the damaged-data path of the
   // synchronisation). The store is unusable afterwards.
   virtual db::Status CloseAndRepair() = 0;
@@ -74,7 +77,11 @@ class Store : public records::RecordTables {
 std::unique_ptr<Store> MakeEmbeddedStore(std::unique_ptr<db::Database> main_db,
                                          std::unique_ptr<TempDatabase> temp_db,
                                          std::string refer_host_path);
-// A server store over the main connection.
-std::unique_ptr<Store> MakeServerStore(std::unique_ptr<db::Database> connection);
+// Opens another connection to the same server database.
+using Reconnect = std::function<db::Status(std::unique_ptr<db::Database>*)>;
+
+// A server store over the main connection; `reconnect` (if any) opens its snapshot readers.
+std::unique_ptr<Store> MakeServerStore(std::unique_ptr<db::Database> connection,
+                                       Reconnect reconnect = nullptr);
 
 }  // namespace database

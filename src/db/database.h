@@ -92,6 +92,10 @@ class Dialect {
   // `expr` compared byte by byte, for grouping and partitioning, where only equality counts: it
   // groups as the column's collation does when that collation is deterministic, and sorts faster.
   virtual std::string BinaryKey(const std::string& expr) const { return expr; }
+  // A statement that makes the connection's transactions read the data as it stood at their first
+  // query, without holding up another connection that writes; empty where reading beside a writer
+  // would wait for it (or it for the reader).
+  virtual std::string SnapshotReadsSetting() const { return ""; }
   // Statements that set up the connection for statements over whole tables (sorts of a few hundred
   // thousand rows); none where the engine needs none.
   virtual std::vector<std::string> BulkWorkSettings() const { return {}; }

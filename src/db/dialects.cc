@@ -64,6 +64,11 @@ class Postgres : public Dialect {
   std::vector<std::string> BulkWorkSettings() const override {
     return {"SET work_mem = '64MB'", "SET jit = off"};
   }
+  // Rows are versioned: a repeatable-read transaction keeps reading its snapshot and takes no lock
+  // that a writer waits for.
+  std::string SnapshotReadsSetting() const override {
+    return "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ";
+  }
   bool collects_writes() const override { return true; }
   std::string ColumnTypesQuery() const override {
     return "SELECT attname, format_type(atttypid, NULL) FROM pg_attribute WHERE attrelid = "

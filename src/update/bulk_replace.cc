@@ -49,7 +49,8 @@ RunResult BulkReplace(RunContext& run) {
 
   double previous;
   if (!StartingNotice(run, &previous)) return failed;
-  if (!BackUpBeforeWrites(run)) return failed;
+  RunBackup backup(run);
+  if (!backup.Start() || !backup.Wait().ok()) return failed;
   // An interrupted synchronisation of this same notice is taken up where it stopped; the point
   // stays in the note until this run commits a batch of its own.
   std::optional<ResumePoint> resume =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -156,8 +157,10 @@ const size_t CodeRows::kStart = MasterColumn("적용시작일");
 // whole.
 class Merge {
  public:
-  Merge(RunContext& run, double previous)
+  // `before_commit` runs before the first write is committed; its failure undoes the merge.
+  Merge(RunContext& run, double previous, std::function<db::Status()> before_commit)
       : run_(run),
+        before_commit_(std::move(before_commit)),
         server_(run.store.db()),
         delivered_(run.delivered.db()),
         previous_(previous),
@@ -178,6 +181,7 @@ class Merge {
   db::Status RunRowByRow(db::Recordset& rs, int64_t count, int64_t* rows);
 
   RunContext& run_;
+  std::function<db::Status()> before_commit_;
   db::Database& server_;
   db::Database& delivered_;
   double previous_;
@@ -309,6 +313,7 @@ db::Status Merge::Run(int64_t* rows) {
     run_.progress.Progress(Percent(1, count));
   }
   if (run_.options.server_writes_one_by_one) {
+    if (!(s = before_commit_()).ok()) return s;
     if (!run_.full_update) {
       s = server_.Execute(
           "DELETE From " + master_ + " where " + server_.dialect().Quote("고시적용일") + " = ?",
@@ -329,6 +334,7 @@ db::Status Merge::Run(int64_t* rows) {
   if (s.ok()) s = CreateWorkTable();
   if (s.ok()) s = Load(*rs, count, rows);
   if (s.ok() && *rows > 0) s = Apply();
+  if (s.ok()) s = before_commit_();
   if (!s.ok()) {
     server_.Rollback();
     created_ = false;  // the table went with the rollback
@@ -347,23 +353,27 @@ RunResult IncrementalMerge(RunContext& run) {
   // next one must start from the same previous notice, or it would synchronise only the rows of
   // the delivered notice; the note below keeps it.
   if (!StartingNotice(run, &previous)) return failed;
-  if (!BackUpBeforeWrites(run)) return failed;
-  failed.summary.changes.backup = run.backup_made;
-  db::Status s = run.pending.Write(previous);
-  if (!s.ok()) {
-    ShowRuntimeError(run, s);
-    return failed;
-  }
+  // The backup is made beside the merge's writes where the server keeps showing it the data as it
+  // stood; the merge waits for it before committing.
+  RunBackup backup(run);
+  if (!backup.Start()) return failed;
   run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
   run.timings.Start("master refresh");
   int64_t rows = 0;
+  db::Status s;
   {
-    Merge merge(run, previous);
+    // The note is written once nothing else can stop the merge's commit, so that a run stopped
+    // before it leaves an earlier run's note as it was.
+    Merge merge(run, previous, [&] {
+      db::Status ready = backup.Wait();
+      return ready.ok() ? run.pending.Write(previous) : ready;
+    });
     s = merge.Run(&rows);
   }
   run.timings.Stop(rows);
+  failed.summary.changes.backup = run.backup_made;
   if (!s.ok()) {
-    ShowRuntimeError(run, s);
+    if (!backup.failed()) ShowRuntimeError(run, s);
     return failed;
   }
   run.progress.SetMessage("새로운 심평원약가를 마스터 자료에 적용중입니다. 잠시만 기다려 주십시요",

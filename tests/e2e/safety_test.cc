@@ -190,21 +190,38 @@ TEST(RunBackupTest, ServerTablesComeBackWithTxStore) {
   EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
 }
 
-// A backup that cannot be made stops the run before it writes anything, and says where and why.
-TEST(RunBackupTest, FailedBackupStopsTheRunBeforeAnyWrite) {
-  ProgramTree program(nullptr, {"--demo"});
+// A backup that cannot be made stops the run, says where and why, and leaves the data and the note
+// of unfinished runs as they were. On a server the backup is made beside the merge's writes, which
+// are then undone.
+void ExpectFailedBackupChangesNothing(ProgramTree& program, bool full, const std::string& note) {
   program.tree().WriteFile(kRunBackups, "not a folder");
   const auto before = Pharmacy(program);
   program.DeliverFixture("price-demo.MDB");
 
-  const RunResult run = program.RunUpdate(false);
+  const RunResult run = program.RunUpdate(full);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.err.find("갱신 전 백업을 만들 수 없어 약가 갱신을 중단합니다."), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("백업 폴더: " + program.tree().Host(kRunBackups)), std::string::npos)
       << run.err;
   EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
-  EXPECT_FALSE(program.tree().Exists("C:\\Tarnexa\\Data\\약가갱신미완료.txt"));
+  EXPECT_FALSE(program.tree().Exists(note));
+}
+
+TEST(RunBackupTest, FailedBackupStopsTheRunBeforeAnyWrite) {
+  ProgramTree program(nullptr, {"--demo"});
+  ExpectFailedBackupChangesNothing(program, false, "C:\\Tarnexa\\Data\\약가갱신미완료.txt");
+}
+
+TEST(RunBackupTest, FailedServerBackupUndoesTheMerge) {
+  if (!ServerDatabase::Available()) GTEST_SKIP() << "TX_PG_CONNECTION is not set";
+  ServerDatabase server;
+  ASSERT_TRUE(server.ok());
+  ProgramTree program(&server);
+  program.DeliverFixture("price-demo.MDB");
+  ASSERT_EQ(program.RunUpdate(false).exit_status, 0);
+  fs::remove_all(program.tree().Host(kRunBackups));
+  ExpectFailedBackupChangesNothing(program, true, "C:\\Tarnexa\\DB\\약가갱신미완료.txt");
 }
 
 // A dry run leaves every file byte for byte and every table row for row, reports itself as one,
