@@ -85,6 +85,15 @@ Status BulkLoader::FlushArrays() {
   return Status::Ok();
 }
 
+std::string BulkLoader::RowsStatement(int rows) const {
+  std::string one = "(?";
+  for (size_t i = 1; i < columns_.size(); ++i) one += ", ?";
+  one += ")";
+  std::string sql = "INSERT INTO " + table_ + " (" + column_list_ + ") VALUES " + one;
+  for (int i = 1; i < rows; ++i) sql += ", " + one;
+  return sql;
+}
+
 Status BulkLoader::Flush() {
   if (arrays_) {
     Status s = FlushArrays();
@@ -92,12 +101,15 @@ Status BulkLoader::Flush() {
     return s.ok() ? sent : s;
   }
   if (pending_ == 0) return Status::Ok();
-  std::string one = "(?";
-  for (size_t i = 1; i < columns_.size(); ++i) one += ", ?";
-  one += ")";
-  std::string sql = "INSERT INTO " + table_ + " (" + column_list_ + ") VALUES " + one;
-  for (int i = 1; i < pending_; ++i) sql += ", " + one;
-  Status s = database_.Execute(sql, values_);
+  Status s;
+  if (pending_ < rows_per_statement_) {
+    s = database_.Execute(RowsStatement(pending_), values_);
+  } else {
+    // Compiling a statement of some thousand parameters costs more than running it: every full
+    // batch runs the one compiled for the first.
+    if (!full_batch_) s = database_.Prepare(RowsStatement(pending_), &full_batch_);
+    if (s.ok()) s = full_batch_->Execute(values_);
+  }
   values_.clear();
   pending_ = 0;
   return s;

@@ -45,6 +45,8 @@ class BulkLoader {
 
  private:
   Status FlushArrays();
+  // A multi-row VALUES insert of `rows` rows.
+  std::string RowsStatement(int rows) const;
   Status LookUpTypes();
   // The outcome of the batch being sent behind, once it is stored (Ok when none is).
   Status WaitForSending();
@@ -58,7 +60,8 @@ class BulkLoader {
   std::vector<std::string> types_;
   ColumnArrays columns_arrays_;
   std::vector<Value> values_;
-  std::vector<Value> ordered_;  // a named row in column order
+  std::unique_ptr<Statement> full_batch_;  // the statement of a full batch, compiled once
+  std::vector<Value> ordered_;             // a named row in column order
   int pending_ = 0;
   int rows_per_statement_ = 1;
   int64_t rows_ = 0;
