@@ -146,10 +146,10 @@ std::unique_ptr<Store> ConnectServerStore(const DatabaseContext& context,
   std::unique_ptr<db::Database> connection = ConnectServer(context, settings);
   if (!connection) throw report::ProgramEnd{report::kExitFailure};
   if (context.dry_run) connection = RolledBack(context, std::move(connection));
-  Reconnect reconnect = [address = ConnectionString(ServerValuesFromSettings(settings))](
-                            std::unique_ptr<db::Database>* out) {
-    return db::OpenOdbc(address, out);
-  };
+  // The snapshot readers copy whole tables: they take the rows in blocks.
+  Reconnect reconnect =
+      [address = db::WithBlockFetching(ConnectionString(ServerValuesFromSettings(settings)))](
+          std::unique_ptr<db::Database>* out) { return db::OpenOdbc(address, out); };
   return MakeServerStore(std::move(connection), std::move(reconnect));
 }
 

@@ -17,6 +17,14 @@ bool LooksLikeAPath(const std::string& name) {
 
 }  // namespace
 
+std::string WithBlockFetching(const std::string& connection_string) {
+  static const std::regex kPostgresDriver(R"((^|;)\s*driver\s*=\s*\{?[^;]*postgresql)",
+                                          std::regex::icase);
+  if (!std::regex_search(connection_string, kPostgresDriver)) return connection_string;
+  const bool ends_clean = connection_string.empty() || connection_string.back() == ';';
+  return connection_string + (ends_clean ? "" : ";") + "UseDeclareFetch=1;Fetch=2000;";
+}
+
 bool IsKnownOdbcDriver(const std::string& name) {
   if (name.empty() || LooksLikeAPath(name)) return false;
   SQLHENV env = SQL_NULL_HENV;

@@ -10,4 +10,10 @@ namespace db {
 // holding '/' or '\' or ending in ".so" (or ".so.N") is refused without asking.
 bool IsKnownOdbcDriver(const std::string& name);
 
+// `connection_string` with the options under which its driver hands a large result over in blocks
+// as the rows are fetched, instead of holding all of it in memory first: the PostgreSQL driver's
+// declare/fetch mode, which reads within a transaction. Other drivers' strings are returned as they
+// are.
+std::string WithBlockFetching(const std::string& connection_string);
+
 }  // namespace db

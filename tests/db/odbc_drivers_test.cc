@@ -22,5 +22,22 @@ TEST(OdbcDriversTest, OnlyDriversTheManagerKnowsNeverAPath) {
   for (const auto& c : cases) EXPECT_EQ(IsKnownOdbcDriver(c.name), c.known) << c.name;
 }
 
+TEST(OdbcDriversTest, BlockFetchingOnlyForThePostgresDriver) {
+  const struct {
+    const char* connection;
+    const char* expected;
+  } cases[] = {
+      {"Driver={PostgreSQL Unicode};Server=h;Pwd=x;",
+       "Driver={PostgreSQL Unicode};Server=h;Pwd=x;UseDeclareFetch=1;Fetch=2000;"},
+      {"Server=h; driver = postgresql ANSI",
+       "Server=h; driver = postgresql ANSI;UseDeclareFetch=1;Fetch=2000;"},
+      {"Driver={ODBC Driver 18 for SQL Server};Server=h;",
+       "Driver={ODBC Driver 18 for SQL Server};Server=h;"},
+      // A password that names the driver is not the driver.
+      {"Driver={SQLite3};Pwd=postgresql;", "Driver={SQLite3};Pwd=postgresql;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithBlockFetching(c.connection), c.expected);
+}
+
 }  // namespace
 }  // namespace db
