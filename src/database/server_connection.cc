@@ -145,7 +145,9 @@ std::unique_ptr<Store> ConnectServerStore(const DatabaseContext& context,
                                           config::Settings& settings) {
   std::unique_ptr<db::Database> connection = ConnectServer(context, settings);
   if (!connection) throw report::ProgramEnd{report::kExitFailure};
-  if (context.dry_run) connection = RolledBack(context, std::move(connection));
+  // A dry run's writes stay in its connection's open transaction, which no other connection sees:
+  // it has no snapshot readers.
+  if (context.dry_run) return MakeServerStore(RolledBack(context, std::move(connection)));
   // The snapshot readers copy whole tables: they take the rows in blocks.
   Reconnect reconnect =
       [address = db::WithBlockFetching(ConnectionString(ServerValuesFromSettings(settings)))](

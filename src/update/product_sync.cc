@@ -164,7 +164,11 @@ Outcome ProductSync::RunSelection() {
     ShowRuntimeError(run_, s);
     return Outcome::kFailed;
   }
-  SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), full_, previous_, notice_);
+  // Where the writes are collected and never go back, the rows may be read ahead, on a connection
+  // that keeps reading the products as they were before the first write.
+  std::unique_ptr<db::Database> reader = batched_ ? run_.store.OpenSnapshotReader() : nullptr;
+  SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), full_, previous_, notice_,
+                          reader.get());
   s = selection.Open();
   if (!s.ok()) {
     ShowRuntimeError(run_, s);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "db/buffered_rows.h"
 #include "update/price_row.h"
@@ -28,8 +29,9 @@ db::Value NoticeAsNumber(const std::string& notice_date) {
 
 SyncSelection::SyncSelection(db::Database& database, std::string master, std::string products,
                              bool all_rows, double previous_notice_date,
-                             const std::string& notice_date)
+                             const std::string& notice_date, db::Database* reader)
     : database_(database),
+      reader_(reader),
       master_(std::move(master)),
       products_(std::move(products)),
       all_rows_(all_rows),
@@ -40,64 +42,102 @@ SyncSelection::SyncSelection(db::Database& database, std::string master, std::st
 
 SyncSelection::~SyncSelection() {
   chunk_.reset();
+  ahead_.reset();
   const std::string drop = database_.dialect().DropWorkTable(table_);
   if (created_ && !drop.empty()) database_.Execute(drop);
 }
 
-db::Status SyncSelection::Open() {
+std::string SyncSelection::Order() const {
   const db::Dialect& d = database_.dialect();
-  auto q = [&d](const std::string& name) { return d.Quote(name); };
   std::string order =
-      d.Descending("심." + q("표준코드")) + ", " + d.Ascending("심." + q("적용시작일"));
+      d.Descending("심." + d.Quote("표준코드")) + ", " + d.Ascending("심." + d.Quote("적용시작일"));
   std::string master_order = d.StoredOrderKey("심");
   if (!master_order.empty()) order += ", " + master_order;
   std::string product_order = d.StoredOrderKey("상");
   if (!product_order.empty()) order += ", " + d.Ascending(product_order);
+  return order;
+}
 
-  // Only the columns the loop reads: every other one would be sorted and copied for nothing.
+// Only the columns the loop reads: every other one would be sorted and copied for nothing.
+std::string SyncSelection::Columns() const {
+  const db::Dialect& d = database_.dialect();
   std::string columns;
   for (const std::string& name : SelectionColumns::Names()) {
     const bool of_product =
         std::find(std::begin(kJoinedProductColumns), std::end(kJoinedProductColumns), name) !=
         std::end(kJoinedProductColumns);
-    columns += (columns.empty() ? "" : ", ") + std::string(of_product ? "상." : "심.") + q(name);
+    columns +=
+        (columns.empty() ? "" : ", ") + std::string(of_product ? "상." : "심.") + d.Quote(name);
   }
-  // Where the row ids follow the inserts, sorting once for the insert numbers the rows: a window
-  // function would sort the whole selection a second time.
-  const bool numbered_by_rowid = d.rowid_follows_inserts();
-  if (!numbered_by_rowid) {
-    columns = "row_number() over (order by " + order + ") as " + q("순번") + ", " + columns;
-  }
+  return columns;
+}
+
+std::string SyncSelection::From(std::vector<db::Value>* params) const {
+  const db::Dialect& d = database_.dialect();
   std::string from = " From " + master_ + " as 심 Left Join " + products_ + " as 상 on 심." +
-                     q("표준코드") + " = 상." + q("표준코드");
-  std::vector<db::Value> params;
+                     d.Quote("표준코드") + " = 상." + d.Quote("표준코드");
+  params->clear();
   if (!all_rows_) {
-    from += " where 심." + q("고시적용일") + " > ? Or 심." + q("고시적용일") + " = ?";
-    params = {db::Value(static_cast<int64_t>(std::llround(previous_))), NoticeAsNumber(notice_)};
+    from += " where 심." + d.Quote("고시적용일") + " > ? Or 심." + d.Quote("고시적용일") + " = ?";
+    *params = {db::Value(static_cast<int64_t>(std::llround(previous_))), NoticeAsNumber(notice_)};
   }
-  // row_number() hands out the numbers in the order of the rows it reads them from, so the table
-  // is stored by 순번 without a second sort.
-  std::string create =
-      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? order : "");
-  database_.Execute("DROP TABLE IF EXISTS " + table_);
-  db::Status s = database_.Execute(create, params);
-  if (!s.ok()) return s;
-  created_ = true;
-  if (!numbered_by_rowid) {
-    s = database_.Execute("CREATE INDEX " + q("갱신선택_순번") + " ON " + table_ + " (" +
-                          q("순번") + ")");
-    if (!s.ok()) return s;
-  }
+  return from;
+}
+
+db::Status SyncSelection::Open() {
   std::unique_ptr<db::Recordset> count;
-  s = database_.Query("SELECT COUNT(*) FROM " + table_, &count);
+  db::Status s;
+  if (reader_ != nullptr) {
+    std::vector<db::Value> params;
+    const std::string from = From(&params);
+    s = reader_->Query("SELECT COUNT(*)" + from, params, &count);
+    if (s.ok()) {
+      ahead_ = std::make_unique<db::RowsAhead>(
+          *reader_, "SELECT " + Columns() + from + " ORDER BY " + Order(), params, kChunkRows);
+    }
+  } else {
+    s = CreateTable();
+    if (s.ok()) s = database_.Query("SELECT COUNT(*) FROM " + table_, &count);
+  }
   if (!s.ok()) return s;
   total_ = count->eof() ? 0 : count->field(0).AsInt();
   return db::Status::Ok();
 }
 
-db::Status SyncSelection::FetchChunk() {
+db::Status SyncSelection::CreateTable() {
   const db::Dialect& d = database_.dialect();
+  std::string columns = Columns();
+  // Where the row ids follow the inserts, sorting once for the insert numbers the rows: a window
+  // function would sort the whole selection a second time.
+  const bool numbered_by_rowid = d.rowid_follows_inserts();
+  if (!numbered_by_rowid) {
+    columns = "row_number() over (order by " + Order() + ") as " + d.Quote("순번") + ", " + columns;
+  }
+  std::vector<db::Value> params;
+  const std::string from = From(&params);
+  // row_number() hands out the numbers in the order of the rows it reads them from, so the table
+  // is stored by 순번 without a second sort.
+  std::string create =
+      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? Order() : "");
+  database_.Execute("DROP TABLE IF EXISTS " + table_);
+  db::Status s = database_.Execute(create, params);
+  if (!s.ok()) return s;
+  created_ = true;
+  if (numbered_by_rowid) return s;
+  return database_.Execute("CREATE INDEX " + d.Quote("갱신선택_순번") + " ON " + table_ + " (" +
+                           d.Quote("순번") + ")");
+}
+
+db::Status SyncSelection::FetchChunk() {
   chunk_.reset();
+  if (ahead_) {
+    std::unique_ptr<db::BufferedRows> chunk;
+    db::Status s = ahead_->Next(&chunk);
+    if (!s.ok()) return s;
+    chunk_ = std::move(chunk);
+    return db::Status::Ok();
+  }
+  const db::Dialect& d = database_.dialect();
   // Where the table was filled in the selection's order, its rowid is the row's 순번.
   const bool by_rowid = d.rowid_follows_inserts();
   const std::string key = by_rowid ? "rowid" : d.Quote("순번");
@@ -117,6 +157,9 @@ db::Status SyncSelection::FetchChunk() {
 }
 
 db::Status SyncSelection::Rewind(int64_t sequence) {
+  if (ahead_) {
+    return db::Status::Error(0, "The selection read ahead cannot go back to an earlier row.");
+  }
   chunk_.reset();
   last_read_ = sequence - 1;
   started_ = false;
@@ -141,7 +184,7 @@ db::Status SyncSelection::Next(bool* has_row) {
     chunk_.reset();  // the last chunk's rows are not kept through the rest of the run
     return db::Status::Ok();
   }
-  last_read_ = chunk_->field(sequence_column_).AsInt();
+  last_read_ = sequence_column_ < 0 ? last_read_ + 1 : chunk_->field(sequence_column_).AsInt();
   *has_row = true;
   return db::Status::Ok();
 }

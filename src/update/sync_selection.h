@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/rows_ahead.h"
 
 namespace update {
 
@@ -15,12 +16,17 @@ namespace update {
 // inserts of the loop never change what later rows read (a product added for one row is not seen by
 // the next row of the same code, and the joined 기준일자2 is the value stored before the run).
 // Rows are then read in chunks so that memory stays flat on large masters.
+//
+// Given a reader (a connection whose transaction keeps reading the data as it stood before the
+// loop's first write), the rows are read on it instead, without a work table, in chunks on a thread
+// of their own ahead of the loop. The loop cannot then go back (Rewind).
 class SyncSelection {
  public:
   // `master` and `products` are quoted, qualified table names. Without `all_rows`, only rows with
   // 고시적용일 > previous or = notice are selected.
   SyncSelection(db::Database& database, std::string master, std::string products, bool all_rows,
-                double previous_notice_date, const std::string& notice_date);
+                double previous_notice_date, const std::string& notice_date,
+                db::Database* reader = nullptr);
   ~SyncSelection();
 
   db::Status Open();
@@ -32,9 +38,17 @@ class SyncSelection {
   db::Status Rewind(int64_t sequence);
 
  private:
+  // The selected columns after SELECT, and the FROM clause with its conditions and their values.
+  std::string Columns() const;
+  std::string From(std::vector<db::Value>* params) const;
+  // The selection's order.
+  std::string Order() const;
+  db::Status CreateTable();
   db::Status FetchChunk();
 
   db::Database& database_;
+  db::Database* reader_;
+  std::unique_ptr<db::RowsAhead> ahead_;
   std::string master_, products_, table_;
   bool all_rows_;
   double previous_;
