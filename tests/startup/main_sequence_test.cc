@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/ini_file.h"
 #include "platform/process.h"
@@ -79,6 +81,16 @@ struct FakeSuiteProgram {
     std::string seconds = "60";
     char* argv[] = {path.data(), seconds.data(), nullptr};
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid = 0;
+    // /proc shows the new name once exec has finished, which a loaded machine may delay.
+    for (int waited = 0; pid != 0 && waited < 5000 && Name() != "Corvix.EXE"; waited += 10) {
+      usleep(10000);
+    }
+  }
+  std::string Name() const {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
   }
   ~FakeSuiteProgram() {
     if (pid != 0) {
@@ -89,10 +101,10 @@ struct FakeSuiteProgram {
   // True when the program was killed; reaps it.
   bool Killed() {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) {
-      // SIGKILL delivery is asynchronous; give it a moment.
-      usleep(200000);
-      if (waitpid(pid, &status, WNOHANG) != pid) return false;
+    // SIGKILL delivery is asynchronous; give it a few moments.
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) != pid; waited += 10) {
+      if (waited >= 5000) return false;
+      usleep(10000);
     }
     pid = 0;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
@@ -103,8 +115,7 @@ struct FakeSuiteProgram {
 TEST(MainSequenceTest, AnswerNoTouchesNothingAndYesStopsTheSuitePrograms) {
   StartupRun r;
   FakeSuiteProgram corvix(r.tree.root());
-  ASSERT_NE(corvix.pid, 0);
-  usleep(100000);  // let exec finish so that /proc shows the new name
+  ASSERT_EQ(corvix.Name(), "Corvix.EXE");
 
   r.ui.default_answer = ui::Answer::kNo;
   r.tree.WriteFile(kDelivered, "new prices");
