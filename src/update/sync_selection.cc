@@ -90,11 +90,11 @@ db::Status SyncSelection::Open() {
   if (reader_ != nullptr) {
     std::vector<db::Value> params;
     const std::string from = From(&params);
-    s = reader_->Query("SELECT COUNT(*)" + from, params, &count);
-    if (s.ok()) {
-      ahead_ = std::make_unique<db::RowsAhead>(
-          *reader_, "SELECT " + Columns() + from + " ORDER BY " + Order(), params, kChunkRows);
-    }
+    ahead_ = std::make_unique<db::RowsAhead>(
+        *reader_, "SELECT " + Columns() + from + " ORDER BY " + Order(), params, kChunkRows);
+    // Counted on the other connection while the reader's rows are sorted. The count only shows the
+    // progress: the rows end where the reader's rows end.
+    s = database_.Query("SELECT COUNT(*)" + from, params, &count);
   } else {
     s = CreateTable();
     if (s.ok()) s = database_.Query("SELECT COUNT(*) FROM " + table_, &count);
@@ -175,7 +175,7 @@ db::Status SyncSelection::Next(bool* has_row) {
   } else if (chunk_) {
     db::Status s = chunk_->MoveNext();
     if (!s.ok()) return s;
-    if (chunk_->eof() && last_read_ < total_) {
+    if (chunk_->eof() && (ahead_ || last_read_ < total_)) {
       s = FetchChunk();
       if (!s.ok()) return s;
     }
