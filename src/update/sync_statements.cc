@@ -1,5 +1,7 @@
 #include "update/sync_statements.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,14 +55,41 @@ db::ColumnValues UpdateRow(const PriceRow& r, bool set_standard_code, bool barco
 // carried over `today` (YYYYMMDD). 팩단위관리 is left out and stays NULL, as products the update
 // adds have always had it.
 db::ColumnValues InsertRow(const PriceRow& r, const std::string& code, const std::string& today) {
-  db::ColumnValues row = records::DefaultProductRow();
-  db::DropColumn(row, "팩단위관리");
-  for (db::ColumnValue& c : UpdateRow(r, /*set_standard_code=*/true, /*barcode_as_text=*/false))
-    db::SetColumn(row, c.column, std::move(c.value));
-  db::SetColumn(row, kKey, code);
-  db::SetColumn(row, "바코드", code);
-  db::SetColumn(row, "제조회사", r.maker_trimmed);
-  db::SetColumn(row, "이월일자", today);
+  // The defaults and the place of every column set below are found once, by name.
+  struct Template {
+    db::ColumnValues row;
+    std::vector<size_t> update_at;  // of each column of UpdateRow(), in its order
+    size_t key_at, barcode_at, maker_at, carried_at;
+  };
+  static const Template kTemplate = [] {
+    Template t;
+    t.row = records::DefaultProductRow();
+    db::DropColumn(t.row, "팩단위관리");
+    // A column the defaults lack comes last.
+    auto at = [&t](std::string_view column) {
+      auto found = std::find_if(t.row.begin(), t.row.end(),
+                                [column](const db::ColumnValue& c) { return c.column == column; });
+      if (found != t.row.end()) return static_cast<size_t>(found - t.row.begin());
+      t.row.push_back({column, db::Value()});
+      return t.row.size() - 1;
+    };
+    for (const db::ColumnValue& c : UpdateRow(PriceRow(), true, false)) {
+      t.update_at.push_back(at(c.column));
+    }
+    t.key_at = at(kKey);
+    t.barcode_at = at("바코드");
+    t.maker_at = at("제조회사");
+    t.carried_at = at("이월일자");
+    return t;
+  }();
+  db::ColumnValues row = kTemplate.row;
+  db::ColumnValues update = UpdateRow(r, /*set_standard_code=*/true, /*barcode_as_text=*/false);
+  for (size_t i = 0; i < update.size(); ++i)
+    row[kTemplate.update_at[i]].value = std::move(update[i].value);
+  row[kTemplate.key_at].value = code;
+  row[kTemplate.barcode_at].value = code;
+  row[kTemplate.maker_at].value = r.maker_trimmed;
+  row[kTemplate.carried_at].value = today;
   return row;
 }
 
@@ -134,7 +163,14 @@ void SyncStatements::Hold(Target target, const std::string& key, bool set_standa
     return;
   }
   Held& held = held_[t][at->second];
-  for (db::ColumnValue& c : row) db::SetColumn(held.row, c.column, std::move(c.value));
+  bool same_columns = held.row.size() == row.size();
+  for (size_t i = 0; same_columns && i < row.size(); ++i)
+    same_columns = held.row[i].column == row[i].column;
+  if (same_columns) {
+    for (size_t i = 0; i < row.size(); ++i) held.row[i].value = std::move(row[i].value);
+  } else {
+    for (db::ColumnValue& c : row) db::SetColumn(held.row, c.column, std::move(c.value));
+  }
   held.set_standard_code = held.set_standard_code || set_standard_code;
 }
 
