@@ -164,7 +164,12 @@ db::Status CompareWithStored(db::Database& db, const std::string& products,
   changes->notice_date = notice_date;
   *products_read = 0;
   std::unique_ptr<db::Recordset> rs;
-  db::Status s = QueryProductStates(db, products, &rs);
+  // A product gives at most one row: room for them all spares the vector's growth moving some
+  // hundred thousand rows again and again.
+  db::Status s = db.Query("SELECT COUNT(*) FROM " + products, &rs);
+  if (!s.ok()) return s;
+  if (!rs->eof()) changes->rows.reserve(static_cast<size_t>(rs->field(0).AsInt()));
+  s = QueryProductStates(db, products, &rs);
   ProductState now;
   std::string code;
   while (s.ok() && !rs->eof()) {
