@@ -163,6 +163,12 @@ TEST(RunBackupTest, KilledRunLeavesItsBackupAndTxStoreRestoresIt) {
   EXPECT_EQ(Differing(Pharmacy(program), before), std::vector<std::string>{});
 }
 
+// A first update with the demo list, so that the next run changes what it wrote.
+void ApplyDemoList(ProgramTree& program) {
+  program.DeliverFixture("price-demo.MDB");
+  ASSERT_EQ(program.RunUpdate(false).exit_status, 0);
+}
+
 // On a server the run copies the tables it writes into a local file; tx-store puts them back, here
 // undoing a second run's record and prices.
 TEST(RunBackupTest, ServerTablesComeBackWithTxStore) {
@@ -170,8 +176,7 @@ TEST(RunBackupTest, ServerTablesComeBackWithTxStore) {
   ServerDatabase server;
   ASSERT_TRUE(server.ok());
   ProgramTree program(&server);
-  program.DeliverFixture("price-demo.MDB");
-  ASSERT_EQ(program.RunUpdate(false).exit_status, 0);
+  ApplyDemoList(program);
   const auto before = Pharmacy(program);
   program.DeliverFixture("price-demo.MDB");
   const RunResult second = program.RunUpdate(/*full=*/true);
@@ -218,8 +223,7 @@ TEST(RunBackupTest, FailedServerBackupUndoesTheMerge) {
   ServerDatabase server;
   ASSERT_TRUE(server.ok());
   ProgramTree program(&server);
-  program.DeliverFixture("price-demo.MDB");
-  ASSERT_EQ(program.RunUpdate(false).exit_status, 0);
+  ApplyDemoList(program);
   fs::remove_all(program.tree().Host(kRunBackups));
   ExpectFailedBackupChangesNothing(program, true, "C:\\Tarnexa\\DB\\약가갱신미완료.txt");
 }
