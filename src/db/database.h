@@ -89,9 +89,6 @@ class Dialect {
   virtual std::string Analyze(const std::string& /*table*/, const std::string& /*columns*/) const {
     return "";
   }
-  // `expr` compared byte by byte, for grouping and partitioning, where only equality counts: it
-  // groups as the column's collation does when that collation is deterministic, and sorts faster.
-  virtual std::string BinaryKey(const std::string& expr) const { return expr; }
   // A statement that makes the connection's transactions read the data as it stood at their first
   // query, without holding up another connection that writes; empty where reading beside a writer
   // would wait for it (or it for the reader).

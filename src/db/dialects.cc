@@ -57,7 +57,6 @@ class Postgres : public Dialect {
   std::string Analyze(const std::string& table, const std::string& columns) const override {
     return "ANALYZE " + table + " (" + columns + ")";
   }
-  std::string BinaryKey(const std::string& expr) const override { return expr + " COLLATE \"C\""; }
   // The default work memory (4 MB) sorts the merge's and the selection's rows on disk, and the
   // just-in-time compiler takes longer to compile those statements than it saves in running them.
   // Both settings hold for this connection only.

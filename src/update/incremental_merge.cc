@@ -99,10 +99,11 @@ db::ColumnValues MasterRow(const db::Recordset& rs, bool full_update) {
 // code starts on or before it. Rows without a start always go.
 class CodeRows {
  public:
-  explicit CodeRows(db::BulkLoader& loader) : loader_(loader) {}
+  explicit CodeRows(db::BulkLoader& loader)
+      : loader_(loader), code_(MasterColumn("표준코드")), start_(MasterColumn("적용시작일")) {}
 
   db::Status Add(std::vector<db::Value> row) {
-    if (!rows_.empty() && !SameCode(rows_.front()[kCode], row[kCode])) {
+    if (!rows_.empty() && !SameCode(rows_.front()[code_], row[code_])) {
       db::Status s = Flush();
       if (!s.ok()) return s;
     }
@@ -115,7 +116,7 @@ class CodeRows {
     std::optional<double> later;
     keep_.assign(rows_.size(), true);
     for (size_t i = rows_.size(); i-- > 0;) {
-      const db::Value& start = rows_[i][kStart];
+      const db::Value& start = rows_[i][start_];
       if (start.is_null()) continue;
       keep_[i] = !later || *later > start.AsDouble();
       later = later ? std::min(*later, start.AsDouble()) : start.AsDouble();
@@ -132,14 +133,11 @@ class CodeRows {
   // The code as written is text (NULL is written as the empty code).
   static bool SameCode(const db::Value& a, const db::Value& b) { return a.AsText() == b.AsText(); }
 
-  static const size_t kCode, kStart;
   db::BulkLoader& loader_;
+  const size_t code_, start_;  // places in a row
   std::vector<std::vector<db::Value>> rows_;
   std::vector<bool> keep_;
 };
-
-const size_t CodeRows::kCode = MasterColumn("표준코드");
-const size_t CodeRows::kStart = MasterColumn("적용시작일");
 
 // Merges the chosen delivered rows as one set, with the result of merging them one by one in
 // selection order (for each row: delete the master rows of its standard code that start on or
