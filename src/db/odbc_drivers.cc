@@ -22,7 +22,7 @@ std::string WithBlockFetching(const std::string& connection_string) {
                                           std::regex::icase);
   if (!std::regex_search(connection_string, kPostgresDriver)) return connection_string;
   const bool ends_clean = connection_string.empty() || connection_string.back() == ';';
-  return connection_string + (ends_clean ? "" : ";") + "UseDeclareFetch=1;Fetch=2000;";
+  return connection_string + (ends_clean ? "" : ";") + "UseDeclareFetch=1;Fetch=10000;";
 }
 
 bool IsKnownOdbcDriver(const std::string& name) {

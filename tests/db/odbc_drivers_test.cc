@@ -28,9 +28,9 @@ TEST(OdbcDriversTest, BlockFetchingOnlyForThePostgresDriver) {
     const char* expected;
   } cases[] = {
       {"Driver={PostgreSQL Unicode};Server=h;Pwd=x;",
-       "Driver={PostgreSQL Unicode};Server=h;Pwd=x;UseDeclareFetch=1;Fetch=2000;"},
+       "Driver={PostgreSQL Unicode};Server=h;Pwd=x;UseDeclareFetch=1;Fetch=10000;"},
       {"Server=h; driver = postgresql ANSI",
-       "Server=h; driver = postgresql ANSI;UseDeclareFetch=1;Fetch=2000;"},
+       "Server=h; driver = postgresql ANSI;UseDeclareFetch=1;Fetch=10000;"},
       {"Driver={ODBC Driver 18 for SQL Server};Server=h;",
        "Driver={ODBC Driver 18 for SQL Server};Server=h;"},
       // A password that names the driver is not the driver.
