@@ -6,6 +6,7 @@
 #include "database/links.h"
 #include "database/repair.h"
 #include "database/store.h"
+#include "db/engines.h"
 
 namespace database {
 
@@ -71,6 +72,12 @@ class EmbeddedStore : public Store {
       const JournalModes& remembered,
       const std::function<bool(const JournalModes&)>& note) override {
     return std::make_unique<EmbeddedWriteSession>(temp_, main_db_.get(), remembered, note);
+  }
+
+  std::unique_ptr<db::Database> OpenSecondReader() override {
+    std::unique_ptr<db::Database> reader;
+    if (!db::OpenSqliteAlongside(temp_->db(), &reader).ok()) return nullptr;
+    return reader;
   }
 
   db::Status CloseAndRepair() override {

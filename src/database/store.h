@@ -68,6 +68,10 @@ class Store : public records::RecordTables {
   // A second connection whose open transaction reads the data as it stands now, while db() goes on
   // to write it; null where the store has none (the caller then reads on db() before writing).
   virtual std::unique_ptr<db::Database> OpenSnapshotReader() { return nullptr; }
+  // A second connection that reads the committed tables under the names Table() gives and may keep
+  // work tables of its own, to be read on another thread while db() writes; it holds no
+  // transaction open between its statements. Null where the store has none.
+  virtual std::unique_ptr<db::Database> OpenSecondReader() { return nullptr; }
   // Closes the connections and repairs the reference database (the damaged-data path of the
   // synchronisation). The store is unusable afterwards.
   virtual db::Status CloseAndRepair() = 0;

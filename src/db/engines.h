@@ -13,6 +13,11 @@ namespace db {
 // database fails with Status::kNotADatabase when first touched; Open() checks it at once.
 Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out);
 
+// A second connection to the files the SQLite connection `source` has attached, under the same
+// schema names, so that the same qualified table names read the same tables; its own main database
+// is empty, in memory. Made to read on another thread while `source` writes: it holds no
+// transaction open between its statements.
+Status OpenSqliteAlongside(Database& source, std::unique_ptr<Database>* out);
 // The raw handle of a SQLite Database made by OpenSqlite (for ATTACH and virtual tables); null for
 // other engines.
 sqlite3* SqliteHandle(Database& database);

@@ -286,6 +286,26 @@ Status OpenSqliteMemory(const std::string& name, std::unique_ptr<SqliteDatabase>
                     out);
 }
 
+Status OpenSqliteAlongside(Database& source, std::unique_ptr<Database>* out) {
+  auto* sqlite = dynamic_cast<SqliteDatabase*>(&source);
+  if (sqlite == nullptr) return Status::Error(0, "Not a SQLite connection.", kSource);
+  std::unique_ptr<Recordset> attached;
+  Status status =
+      source.Query("SELECT name, file FROM pragma_database_list WHERE seq > 1", {}, &attached);
+  if (!status.ok()) return status;
+  std::unique_ptr<SqliteDatabase> alongside;
+  status = OpenSqliteMemory(sqlite->path(), &alongside);
+  for (; status.ok() && !attached->eof(); status = attached->MoveNext()) {
+    const std::string file = attached->field(1).AsText();
+    if (file.empty()) continue;  // an attached in-memory database has nothing to share
+    status = alongside->Execute(
+        "ATTACH DATABASE ? AS " + alongside->dialect().Quote(attached->field(0).AsText()),
+        {Value(file)});
+  }
+  if (status.ok()) *out = std::move(alongside);
+  return status;
+}
+
 Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out) {
   out->reset();
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);

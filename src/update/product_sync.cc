@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,6 +94,12 @@ class ProductSync {
   // Counts what the run did to each product against the products before it, and writes the
   // change report; a report that cannot be made is told, and the update stands.
   void ReportChanges();
+  // The master does not change after its refresh: where the store has a second connection, the
+  // codes with a current period, which the change count needs, are read on it while the selection
+  // is made. The read ends before the loop's first write, which it would otherwise hold up where
+  // a file keeps its rollback journal.
+  void StartReadingCurrentCodes();
+  db::Status CurrentCodes(std::unordered_set<std::string>* out);
 
   Decision HandleEmbeddedFailure(const db::Status& status);
   // Records the failed row in the error log.
@@ -133,6 +140,9 @@ class ProductSync {
   int64_t failed_row_ = 0;  // counter of the last row that failed
   RunSummary summary_;
   ProductStates before_;  // the products before the synchronisation wrote
+  std::unique_ptr<db::Database> codes_reader_;
+  std::unordered_set<std::string> current_codes_;
+  std::future<db::Status> codes_read_;  // into current_codes_, on codes_reader_
 
   // Where the running batch started, for a replay.
   struct BatchStart {
@@ -150,7 +160,11 @@ class ProductSync {
 RunResult ProductSync::Run() {
   Outcome outcome = RunSelection();
   // The selection and its statements are gone here, so the databases can be closed.
-  if (repair_number_ != 0) RepairAndEnd();
+  if (repair_number_ != 0) {
+    if (codes_read_.valid()) codes_read_.wait();
+    codes_reader_.reset();  // the repair needs every connection to the files closed
+    RepairAndEnd();
+  }
   return RunResult{outcome, summary_};
 }
 
@@ -159,17 +173,24 @@ Outcome ProductSync::RunSelection() {
   today_ = TodayYmd(run_.clock);
   full_ = run_.full_update;
   run_.timings.Start("synchronisation");
-  db::Status s = ReadProductStates(Db(), Table("상품"), &before_);
-  if (!s.ok()) {
-    ShowRuntimeError(run_, s);
-    return Outcome::kFailed;
-  }
   // Where the writes are collected and never go back, the rows may be read ahead, on a connection
-  // that keeps reading the products as they were before the first write.
+  // that keeps reading the products as they were before the first write; elsewhere the selection
+  // is taken into a work table first, on a second connection where the store has one, and read
+  // back ahead of the loop from there.
+  SelectionReader how{nullptr, SelectionReader::Kind::kSnapshot};
   std::unique_ptr<db::Database> reader = batched_ ? run_.store.OpenSnapshotReader() : nullptr;
+  if (!reader) {
+    reader = run_.store.OpenSecondReader();
+    how.kind = SelectionReader::Kind::kSecond;
+  }
+  how.connection = reader.get();
   SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), full_, previous_, notice_,
-                          reader.get());
-  s = selection.Open();
+                          how);
+  selection.StartMaking();
+  StartReadingCurrentCodes();
+  db::Status s = ReadProductStates(Db(), Table("상품"), &before_);
+  if (s.ok()) s = selection.Open();
+  if (codes_read_.valid()) codes_read_.wait();
   if (!s.ok()) {
     ShowRuntimeError(run_, s);
     return Outcome::kFailed;
@@ -650,12 +671,28 @@ Outcome ProductSync::Complete() {
   return Outcome::kUpdated;
 }
 
+void ProductSync::StartReadingCurrentCodes() {
+  codes_reader_ = run_.store.OpenSecondReader();
+  if (!codes_reader_) return;
+  codes_read_ = std::async(std::launch::async, [this, master = Table("DBF심평원약")] {
+    return ReadCurrentCodes(*codes_reader_, master, notice_, &current_codes_);
+  });
+}
+
+db::Status ProductSync::CurrentCodes(std::unordered_set<std::string>* out) {
+  if (!codes_read_.valid()) return ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, out);
+  db::Status s = codes_read_.get();
+  codes_reader_.reset();
+  *out = std::move(current_codes_);
+  return s;
+}
+
 void ProductSync::ReportChanges() {
   run_.timings.Start("change count");
   std::unordered_set<std::string> current_codes;
   int64_t products = 0;
   std::unordered_map<std::string, double> stock;
-  db::Status s = ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, &current_codes);
+  db::Status s = CurrentCodes(&current_codes);
   if (s.ok()) s = records::StockOnHand(run_.store, &stock);
   if (s.ok()) {
     s = CompareWithStored(Db(), Table("상품"), before_, current_codes, notice_, stock,

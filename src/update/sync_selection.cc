@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -29,7 +30,7 @@ db::Value NoticeAsNumber(const std::string& notice_date) {
 
 SyncSelection::SyncSelection(db::Database& database, std::string master, std::string products,
                              bool all_rows, double previous_notice_date,
-                             const std::string& notice_date, db::Database* reader)
+                             const std::string& notice_date, SelectionReader reader)
     : database_(database),
       reader_(reader),
       master_(std::move(master)),
@@ -41,10 +42,12 @@ SyncSelection::SyncSelection(db::Database& database, std::string master, std::st
 }
 
 SyncSelection::~SyncSelection() {
+  if (making_.valid()) making_.wait();
   chunk_.reset();
   ahead_.reset();
-  const std::string drop = database_.dialect().DropWorkTable(table_);
-  if (created_ && !drop.empty()) database_.Execute(drop);
+  if (table_db_ == nullptr) return;
+  const std::string drop = table_db_->dialect().DropWorkTable(table_);
+  if (!drop.empty()) table_db_->Execute(drop);
 }
 
 std::string SyncSelection::Order() const {
@@ -84,28 +87,43 @@ std::string SyncSelection::From(std::vector<db::Value>* params) const {
   return from;
 }
 
-db::Status SyncSelection::Open() {
-  std::unique_ptr<db::Recordset> count;
-  db::Status s;
-  if (reader_ != nullptr) {
-    std::vector<db::Value> params;
-    const std::string from = From(&params);
-    ahead_ = std::make_unique<db::RowsAhead>(
-        *reader_, "SELECT " + Columns() + from + " ORDER BY " + Order(), params, kChunkRows);
-    // Counted on the other connection while the reader's rows are sorted. The count only shows the
-    // progress: the rows end where the reader's rows end.
-    s = database_.Query("SELECT COUNT(*)" + from, params, &count);
-  } else {
-    s = CreateTable();
-    if (s.ok()) s = database_.Query("SELECT COUNT(*) FROM " + table_, &count);
-  }
-  if (!s.ok()) return s;
-  total_ = count->eof() ? 0 : count->field(0).AsInt();
-  return db::Status::Ok();
+void SyncSelection::StartMaking() {
+  if (reader_.connection == nullptr || reader_.kind != SelectionReader::Kind::kSecond) return;
+  making_ = std::async(std::launch::async, [this] { return MakeTable(*reader_.connection); });
 }
 
-db::Status SyncSelection::CreateTable() {
-  const db::Dialect& d = database_.dialect();
+db::Status SyncSelection::Open() {
+  if (reader_.connection != nullptr && reader_.kind == SelectionReader::Kind::kSnapshot) {
+    std::vector<db::Value> params;
+    const std::string from = From(&params);
+    ahead_ = std::make_unique<db::RowsAhead>(*reader_.connection,
+                                             "SELECT " + Columns() + from + " ORDER BY " + Order(),
+                                             params, kChunkRows);
+    // Counted on the other connection while the reader's rows are sorted. The count only shows the
+    // progress: the rows end where the reader's rows end.
+    return Count(database_, "SELECT COUNT(*)" + from, params);
+  }
+  if (reader_.connection == nullptr) return MakeTable(database_);
+  db::Status s = making_.valid() ? making_.get() : MakeTable(*reader_.connection);
+  if (s.ok()) ReadAhead();
+  return s;
+}
+
+db::Status SyncSelection::MakeTable(db::Database& on) {
+  db::Status s = CreateTable(on);
+  return s.ok() ? Count(on, "SELECT COUNT(*) FROM " + table_, {}) : s;
+}
+
+db::Status SyncSelection::Count(db::Database& on, const std::string& sql,
+                                const std::vector<db::Value>& params) {
+  std::unique_ptr<db::Recordset> count;
+  db::Status s = on.Query(sql, params, &count);
+  if (s.ok()) total_ = count->eof() ? 0 : count->field(0).AsInt();
+  return s;
+}
+
+db::Status SyncSelection::CreateTable(db::Database& on) {
+  const db::Dialect& d = on.dialect();
   std::string columns = Columns();
   // Where the row ids follow the inserts, sorting once for the insert numbers the rows: a window
   // function would sort the whole selection a second time.
@@ -119,13 +137,29 @@ db::Status SyncSelection::CreateTable() {
   // is stored by 순번 without a second sort.
   std::string create =
       d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? Order() : "");
-  database_.Execute("DROP TABLE IF EXISTS " + table_);
-  db::Status s = database_.Execute(create, params);
+  on.Execute("DROP TABLE IF EXISTS " + table_);
+  db::Status s = on.Execute(create, params);
   if (!s.ok()) return s;
-  created_ = true;
+  table_db_ = &on;
   if (numbered_by_rowid) return s;
-  return database_.Execute("CREATE INDEX " + d.Quote("갱신선택_순번") + " ON " + table_ + " (" +
-                           d.Quote("순번") + ")");
+  return on.Execute("CREATE INDEX " + d.Quote("갱신선택_순번") + " ON " + table_ + " (" +
+                    d.Quote("순번") + ")");
+}
+
+std::string SyncSelection::ReadBack(int limit) const {
+  const db::Dialect& d = table_db_->dialect();
+  // Where the table was filled in the selection's order, its rowid is the row's 순번.
+  const bool by_rowid = d.rowid_follows_inserts();
+  const std::string key = by_rowid ? "rowid" : d.Quote("순번");
+  return "SELECT " + (limit > 0 ? d.TopPrefix(limit) : "") +
+         (by_rowid ? "rowid AS " + d.Quote("순번") + ", " : "") + "* FROM " + table_ + " WHERE " +
+         key + " > ? ORDER BY " + key + (limit > 0 ? d.LimitSuffix(limit) : "");
+}
+
+void SyncSelection::ReadAhead() {
+  ahead_.reset();
+  ahead_ = std::make_unique<db::RowsAhead>(
+      *table_db_, ReadBack(0), std::vector<db::Value>{db::Value(last_read_)}, kChunkRows);
 }
 
 db::Status SyncSelection::FetchChunk() {
@@ -134,18 +168,12 @@ db::Status SyncSelection::FetchChunk() {
     std::unique_ptr<db::BufferedRows> chunk;
     db::Status s = ahead_->Next(&chunk);
     if (!s.ok()) return s;
+    if (chunk) sequence_column_ = chunk->column_index("순번");
     chunk_ = std::move(chunk);
     return db::Status::Ok();
   }
-  const db::Dialect& d = database_.dialect();
-  // Where the table was filled in the selection's order, its rowid is the row's 순번.
-  const bool by_rowid = d.rowid_follows_inserts();
-  const std::string key = by_rowid ? "rowid" : d.Quote("순번");
   std::unique_ptr<db::Recordset> cursor;
-  db::Status s = database_.Query(
-      "SELECT " + d.TopPrefix(kChunkRows) + (by_rowid ? "rowid AS " + d.Quote("순번") + ", " : "") +
-          "* FROM " + table_ + " WHERE " + key + " > ? ORDER BY " + key + d.LimitSuffix(kChunkRows),
-      {db::Value(last_read_)}, &cursor);
+  db::Status s = database_.Query(ReadBack(kChunkRows), {db::Value(last_read_)}, &cursor);
   if (!s.ok()) return s;
   // The loop commits its batches while it works through the chunk: the chunk is held in memory,
   // and no cursor stays open across a commit.
@@ -157,12 +185,13 @@ db::Status SyncSelection::FetchChunk() {
 }
 
 db::Status SyncSelection::Rewind(int64_t sequence) {
-  if (ahead_) {
+  if (ahead_ && table_db_ == nullptr) {
     return db::Status::Error(0, "The selection read ahead cannot go back to an earlier row.");
   }
   chunk_.reset();
   last_read_ = sequence - 1;
   started_ = false;
+  if (ahead_) ReadAhead();
   return db::Status::Ok();
 }
 

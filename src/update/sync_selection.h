@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,20 @@
 #include "db/rows_ahead.h"
 
 namespace update {
+
+// A connection other than the run's own, for reading the selection's rows on another thread.
+struct SelectionReader {
+  enum class Kind {
+    // Its transaction keeps reading the data as it stood before the loop's first write: the rows
+    // come straight from the ordered query, without a work table, and the loop cannot go back
+    // (Rewind).
+    kSnapshot,
+    // It reads what is committed: the work table is made and read back on it.
+    kSecond,
+  };
+  db::Database* connection = nullptr;
+  Kind kind = Kind::kSecond;
+};
 
 // The synchronisation's selection: the master left-joined with the products by standard code,
 // standard codes descending, start dates ascending (NULL lowest), ties in stored order.
@@ -17,18 +32,19 @@ namespace update {
 // the next row of the same code, and the joined 기준일자2 is the value stored before the run).
 // Rows are then read in chunks so that memory stays flat on large masters.
 //
-// Given a reader (a connection whose transaction keeps reading the data as it stood before the
-// loop's first write), the rows are read on it instead, without a work table, in chunks on a thread
-// of their own ahead of the loop. The loop cannot then go back (Rewind).
+// Given a reader, the rows are read on it in chunks on a thread of their own, ahead of the loop.
 class SyncSelection {
  public:
   // `master` and `products` are quoted, qualified table names. Without `all_rows`, only rows with
   // 고시적용일 > previous or = notice are selected.
   SyncSelection(db::Database& database, std::string master, std::string products, bool all_rows,
                 double previous_notice_date, const std::string& notice_date,
-                db::Database* reader = nullptr);
+                SelectionReader reader = {});
   ~SyncSelection();
 
+  // Begins making the work table on a second reader, on a thread, so that the caller can go on
+  // meanwhile; Open() waits for it. The caller writes nothing before Open() has returned.
+  void StartMaking();
   db::Status Open();
   int64_t total() const { return total_; }
   // Positions on the next row; false at the end. The row is current() until the next call.
@@ -43,11 +59,21 @@ class SyncSelection {
   std::string From(std::vector<db::Value>* params) const;
   // The selection's order.
   std::string Order() const;
-  db::Status CreateTable();
+  // Makes the work table on `on` and counts its rows.
+  db::Status MakeTable(db::Database& on);
+  db::Status CreateTable(db::Database& on);
+  // Sets total_ from a COUNT query.
+  db::Status Count(db::Database& on, const std::string& sql, const std::vector<db::Value>& params);
+  // The work table's rows after last_read_, in order; `limit` rows at most when above 0.
+  std::string ReadBack(int limit) const;
+  // Starts reading the work table after last_read_ on the second reader's thread.
+  void ReadAhead();
   db::Status FetchChunk();
 
   db::Database& database_;
-  db::Database* reader_;
+  SelectionReader reader_;
+  db::Database* table_db_ = nullptr;  // the connection that holds the work table
+  std::future<db::Status> making_;    // StartMaking()'s work table and count
   std::unique_ptr<db::RowsAhead> ahead_;
   std::string master_, products_, table_;
   bool all_rows_;
@@ -56,7 +82,6 @@ class SyncSelection {
   int64_t total_ = 0;
   int64_t last_read_ = 0;  // 순번 of the current row
   bool started_ = false;
-  bool created_ = false;
   std::unique_ptr<db::Recordset> chunk_;
   int sequence_column_ = -1;
 };

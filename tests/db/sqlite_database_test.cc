@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "db/engines.h"
+#include "db/sqlite_database.h"
 
 namespace db {
 namespace {
@@ -172,6 +173,35 @@ TEST_F(SqliteTest, DialectAndHandle) {
   EXPECT_TRUE(rs->field(0).is_null());
   ASSERT_TRUE(db->Query("SELECT a FROM t ORDER BY " + d.Descending("a"), &rs).ok());
   EXPECT_EQ(rs->field(0), Value(2));
+}
+
+// The second connection reads the attached files under their own names, and a cursor on a work
+// table of its own does not hold back the copying of the writer's log into the file.
+TEST_F(SqliteTest, ConnectionAlongsideReadsTheAttachedFilesWithoutHoldingTheLog) {
+  auto refer = OpenNew("refer.db");
+  ASSERT_TRUE(refer->Execute("PRAGMA journal_mode=WAL").ok());
+  ASSERT_TRUE(refer->Execute("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2)").ok());
+  std::unique_ptr<SqliteDatabase> writer;
+  ASSERT_TRUE(OpenSqliteMemory("writer", &writer).ok());
+  ASSERT_TRUE(writer->Execute("ATTACH DATABASE ? AS \"참조\"", {Value(Path("refer.db"))}).ok());
+
+  std::unique_ptr<Database> alongside;
+  ASSERT_TRUE(OpenSqliteAlongside(*writer, &alongside).ok());
+  ASSERT_TRUE(
+      alongside->Execute("CREATE TEMP TABLE w AS SELECT a FROM \"참조\".t ORDER BY a").ok());
+  std::unique_ptr<Recordset> cursor;
+  ASSERT_TRUE(alongside->Query("SELECT a FROM w", &cursor).ok());
+  EXPECT_EQ(cursor->field(0), Value(1));
+
+  ASSERT_TRUE(writer->Execute("INSERT INTO \"참조\".t VALUES (3)").ok());
+  int logged = 0, copied = 0;
+  ASSERT_EQ(sqlite3_wal_checkpoint_v2(SqliteHandle(*refer), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                      &logged, &copied),
+            SQLITE_OK);
+  EXPECT_GT(logged, 0);
+  EXPECT_EQ(copied, logged);
+  ASSERT_TRUE(cursor->MoveNext().ok());
+  EXPECT_EQ(cursor->field(0), Value(2));
 }
 
 }  // namespace
