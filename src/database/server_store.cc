@@ -69,6 +69,12 @@ class ServerStore : public Store {
     return reader;
   }
 
+  std::unique_ptr<db::Database> OpenSecondReader() override {
+    std::unique_ptr<db::Database> reader;
+    if (!reconnect_ || !reconnect_(&reader).ok()) return nullptr;
+    return reader;
+  }
+
   db::Status CloseAndRepair() override { return db::Status::Ok(); }
 
  private:

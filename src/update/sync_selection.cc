@@ -88,19 +88,25 @@ std::string SyncSelection::From(std::vector<db::Value>* params) const {
 }
 
 void SyncSelection::StartMaking() {
-  if (reader_.connection == nullptr || reader_.kind != SelectionReader::Kind::kSecond) return;
-  making_ = std::async(std::launch::async, [this] { return MakeTable(*reader_.connection); });
+  if (reader_.connection == nullptr) return;
+  if (reader_.kind == SelectionReader::Kind::kSecond) {
+    making_ = std::async(std::launch::async, [this] { return MakeTable(*reader_.connection); });
+    return;
+  }
+  std::vector<db::Value> params;
+  const std::string from = From(&params);
+  ahead_ = std::make_unique<db::RowsAhead>(*reader_.connection,
+                                           "SELECT " + Columns() + from + " ORDER BY " + Order(),
+                                           params, kChunkRows);
 }
 
 db::Status SyncSelection::Open() {
   if (reader_.connection != nullptr && reader_.kind == SelectionReader::Kind::kSnapshot) {
-    std::vector<db::Value> params;
-    const std::string from = From(&params);
-    ahead_ = std::make_unique<db::RowsAhead>(*reader_.connection,
-                                             "SELECT " + Columns() + from + " ORDER BY " + Order(),
-                                             params, kChunkRows);
+    if (!ahead_) StartMaking();
     // Counted on the other connection while the reader's rows are sorted. The count only shows the
     // progress: the rows end where the reader's rows end.
+    std::vector<db::Value> params;
+    const std::string from = From(&params);
     return Count(database_, "SELECT COUNT(*)" + from, params);
   }
   if (reader_.connection == nullptr) return MakeTable(database_);

@@ -42,8 +42,9 @@ class SyncSelection {
                 SelectionReader reader = {});
   ~SyncSelection();
 
-  // Begins making the work table on a second reader, on a thread, so that the caller can go on
-  // meanwhile; Open() waits for it. The caller writes nothing before Open() has returned.
+  // Begins reading the rows on the reader (making the work table first on a second reader), on a
+  // thread, so that the caller can go on meanwhile. The caller writes nothing before Open() has
+  // returned.
   void StartMaking();
   db::Status Open();
   int64_t total() const { return total_; }
