@@ -6,6 +6,7 @@
 #include "db/dialects.h"
 #include "db/engines.h"
 #include "db/jet_errors.h"
+#include "db/log_write_buffer.h"
 
 namespace db {
 
@@ -258,6 +259,7 @@ namespace {
 
 Status OpenHandle(const std::string& file, const std::string& name, int flags,
                   std::unique_ptr<SqliteDatabase>* out) {
+  UseLogWriteBuffer();
   sqlite3* handle = nullptr;
   // A connection is used by one thread at a time; SQLite's own locking would only cost time.
   int rc = sqlite3_open_v2(file.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
