@@ -59,10 +59,10 @@ class ServerStore : public Store {
   }
   std::unique_ptr<db::Database> OpenSnapshotReader() override {
     const std::string setting = connection_->dialect().SnapshotReadsSetting();
-    if (setting.empty() || !reconnect_) return nullptr;
-    std::unique_ptr<db::Database> reader;
+    if (setting.empty()) return nullptr;
+    std::unique_ptr<db::Database> reader = OpenSecondReader();
     // The transaction's first query takes the snapshot.
-    if (!reconnect_(&reader).ok() || !reader->Execute(setting).ok() || !reader->Begin().ok() ||
+    if (!reader || !reader->Execute(setting).ok() || !reader->Begin().ok() ||
         !reader->Execute("SELECT 1").ok()) {
       return nullptr;
     }

@@ -161,7 +161,6 @@ RunResult ProductSync::Run() {
   Outcome outcome = RunSelection();
   // The selection and its statements are gone here, so the databases can be closed.
   if (repair_number_ != 0) {
-    if (codes_read_.valid()) codes_read_.wait();
     codes_reader_.reset();  // the repair needs every connection to the files closed
     RepairAndEnd();
   }

@@ -163,7 +163,7 @@ std::string SyncSelection::ReadBack(int limit) const {
 }
 
 void SyncSelection::ReadAhead() {
-  ahead_.reset();
+  ahead_.reset();  // the reading before must have left the connection before the next starts
   ahead_ = std::make_unique<db::RowsAhead>(
       *table_db_, ReadBack(0), std::vector<db::Value>{db::Value(last_read_)}, kChunkRows);
 }
