@@ -63,25 +63,30 @@ RunResult BulkReplace(RunContext& run) {
     return failed;
   }
   failed.summary.changes.backup = run.backup_made;
-  run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
   int64_t rows = 0;
-  run.timings.Start("master refresh");
-  s = ReplaceMaster(run, db, master, run.delivered.Table("DBF심평원약"), &rows);
-  run.timings.Stop(rows);
-  if (!s.ok()) {
-    ShowRuntimeError(run, s);
-    return failed;
-  }
-  run.progress.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요", false);
   RunResult result;
   {
     auto note = [&](const database::JournalModes& own) {
       run.pending.KeepJournalModes(own);
       return run.pending.Write(previous, resume ? &*resume : nullptr).ok();
     };
+    // The master is replaced inside the write session: in the write-ahead log, emptying it
+    // copies none of its old pages into a rollback journal, and the new pages go back into the
+    // file on the checkpointer's thread while the products are synchronised.
     std::unique_ptr<database::WriteSession> session =
         run.store.BeginWrites(run.pending.journal_modes(), note);
-    result = SynchroniseProducts(run, SyncVariant::FileStore(), previous, resume);
+    run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
+    run.timings.Start("master refresh");
+    s = ReplaceMaster(run, db, master, run.delivered.Table("DBF심평원약"), &rows);
+    run.timings.Stop(rows);
+    if (s.ok()) {
+      run.progress.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요", false);
+      result = SynchroniseProducts(run, SyncVariant::FileStore(), previous, resume);
+    }
+  }
+  if (!s.ok()) {
+    ShowRuntimeError(run, s);
+    return failed;
   }
   result.summary.master_rows = rows;
   result.summary.changes.backup = run.backup_made;

@@ -139,7 +139,9 @@ class ProductSync {
   int repair_number_ = 0;   // set when the failure handler chose the repair path
   int64_t failed_row_ = 0;  // counter of the last row that failed
   RunSummary summary_;
-  ProductStates before_;  // the products before the synchronisation wrote
+  ProductStates before_;                           // the products before the synchronisation wrote
+  std::unordered_map<std::string, double> stock_;  // for the change report
+  db::Status stock_read_;
   std::unique_ptr<db::Database> codes_reader_;
   std::unordered_set<std::string> current_codes_;
   std::future<db::Status> codes_read_;  // into current_codes_, on codes_reader_
@@ -188,6 +190,9 @@ Outcome ProductSync::RunSelection() {
   selection.StartMaking();
   StartReadingCurrentCodes();
   db::Status s = ReadProductStates(Db(), Table("상품"), &before_);
+  // The synchronisation writes no stock: the stock the change report shows is read here, while
+  // the selection is still being made, instead of after the run.
+  if (s.ok()) stock_read_ = records::StockOnHand(run_.store, &stock_);
   if (s.ok()) s = selection.Open();
   if (codes_read_.valid()) codes_read_.wait();
   if (!s.ok()) {
@@ -690,11 +695,10 @@ void ProductSync::ReportChanges() {
   run_.timings.Start("change count");
   std::unordered_set<std::string> current_codes;
   int64_t products = 0;
-  std::unordered_map<std::string, double> stock;
   db::Status s = CurrentCodes(&current_codes);
-  if (s.ok()) s = records::StockOnHand(run_.store, &stock);
+  if (s.ok()) s = stock_read_;
   if (s.ok()) {
-    s = CompareWithStored(Db(), Table("상품"), before_, current_codes, notice_, stock,
+    s = CompareWithStored(Db(), Table("상품"), before_, current_codes, notice_, stock_,
                           &summary_.changes, &products);
   }
   if (!s.ok()) summary_.changes = ui::PriceChanges();

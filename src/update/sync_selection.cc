@@ -117,7 +117,11 @@ db::Status SyncSelection::Open() {
 
 db::Status SyncSelection::MakeTable(db::Database& on) {
   db::Status s = CreateTable(on);
-  return s.ok() ? Count(on, "SELECT COUNT(*) FROM " + table_, {}) : s;
+  if (!s.ok()) return s;
+  // Numbered by rowid from 1, the table's last rowid is its count: COUNT(*) would read it all.
+  const bool by_rowid = on.dialect().rowid_follows_inserts();
+  return Count(on, by_rowid ? "SELECT MAX(rowid) FROM " + table_ : "SELECT COUNT(*) FROM " + table_,
+               {});
 }
 
 db::Status SyncSelection::Count(db::Database& on, const std::string& sql,
