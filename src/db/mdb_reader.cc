@@ -16,6 +16,7 @@
 
 #include "db/jet_errors.h"
 #include "db/mdb_column_check.h"
+#include "platform/large_buffer.h"
 #include "platform/text.h"
 
 namespace db {
@@ -23,6 +24,7 @@ namespace db {
 namespace {
 
 constexpr char kSource[] = "Access";
+constexpr int32_t kOutOfMemory = 7;  // Jet's number for "Out of memory"
 constexpr int kDeletedRow = 0x4000;
 constexpr int kOffsetMask = 0x1fff;
 constexpr size_t kHeaderSize = 0x80;
@@ -190,7 +192,7 @@ MdbReader::~MdbReader() {
 }
 
 struct MdbReader::FileImage {
-  std::unique_ptr<char[]> bytes;
+  platform::LargeBuffer bytes;
   size_t size = 0;
   int64_t modified_ns = 0;
 };
@@ -216,7 +218,9 @@ Status MdbReader::LoadImage(const std::string& path, Image* out) {
   auto image = std::make_shared<FileImage>();
   image->size = static_cast<size_t>(info.st_size);
   image->modified_ns = modified_ns;
-  image->bytes = std::make_unique_for_overwrite<char[]>(image->size);
+  image->bytes = platform::AllocateLargeBuffer(image->size);
+  if (!image->bytes)
+    return Status::Error(kOutOfMemory, path + ": " + std::strerror(ENOMEM), kSource);
   if (!ReadRegularFile(path, image->bytes.get(), image->size) ||
       !HeaderLooksSound(image->bytes.get(), image->size)) {
     return NotADatabaseError(path, kSource);
@@ -243,7 +247,9 @@ Status MdbReader::OpenBytes(const std::string& name, const std::string& bytes,
   if (!HeaderLooksSound(bytes.data(), bytes.size())) return NotADatabaseError(name, kSource);
   auto image = std::make_shared<FileImage>();
   image->size = bytes.size();
-  image->bytes = std::make_unique_for_overwrite<char[]>(image->size);
+  image->bytes = platform::AllocateLargeBuffer(image->size);
+  if (!image->bytes)
+    return Status::Error(kOutOfMemory, name + ": " + std::strerror(ENOMEM), kSource);
   std::memcpy(image->bytes.get(), bytes.data(), bytes.size());
   return OpenImage(name, std::move(image), out);
 }
