@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -503,11 +504,12 @@ Status MdbTableReader::Read(int column, MdbCell* cell) {
     case MDB_FLOAT: {
       float f;
       std::memcpy(&f, data, 4);
-      // Single precision shows seven digits, as Access shows it.
+      // Single precision shows seven digits, as Access shows it (printf's %.7g).
       char text[32];
-      std::snprintf(text, sizeof text, "%.7g", f);
+      auto written = std::to_chars(text, text + sizeof text, static_cast<double>(f),
+                                   std::chars_format::general, 7);
       cell->kind = MdbCell::kReal;
-      cell->real = std::strtod(text, nullptr);
+      std::from_chars(text, written.ptr, cell->real);
       return Status::Ok();
     }
     case MDB_DOUBLE:

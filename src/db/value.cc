@@ -1,5 +1,7 @@
 #include "db/value.h"
 
+#include <charconv>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,13 +48,14 @@ std::string DoubleText(double d) {
   if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) {
     return std::to_string(static_cast<int64_t>(d));
   }
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15g", d);
-  std::string text = buffer;
+  // printf's %.15g, and %.15f where that takes an exponent; room for the widest fixed form.
+  char buffer[400];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 15);
+  std::string text(buffer, written.ptr);
   if (text.find('e') == std::string::npos) return text;
   // Plain decimal form without an exponent, trailing zeros removed.
-  std::snprintf(buffer, sizeof buffer, "%.15f", d);
-  text = buffer;
+  written = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 15);
+  text.assign(buffer, written.ptr);
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();

@@ -1,5 +1,6 @@
 #include "report/price_change_files.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,9 +101,9 @@ std::string CsvField(const std::string& text) {
 }
 
 std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  std::string s = text;
+  char text[400];  // printf's %.4f, with room for the widest value
+  auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+  std::string s(text, written.ptr);
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   return s;

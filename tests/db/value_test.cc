@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace db {
 namespace {
 
 TEST(ValueTest, TextOfNumbers) {
   const struct {
     Value value;
-    const char* text;
+    std::string text;
   } cases[] = {
       {Value(int64_t{20231231}), "20231231"},
       {Value(312.5), "312.5"},
@@ -17,6 +19,9 @@ TEST(ValueTest, TextOfNumbers) {
       {Value(0.1 + 0.2), "0.3"},
       {Value(1e20), "100000000000000000000"},
       {Value(0.00001), "0.00001"},
+      // All 81 digits of the stored value: a 64-character buffer once cut them at 63.
+      {Value(1e80),
+       "100000000000000000026609864708367276537402401181200809098131977453489758916313088"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value.AsText(), c.text);
   EXPECT_EQ(Value().AsText("none"), "none");
