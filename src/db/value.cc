@@ -1,9 +1,7 @@
 #include "db/value.h"
 
 #include <charconv>
-
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 

@@ -1,7 +1,6 @@
 #include "report/price_change_files.h"
 
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
