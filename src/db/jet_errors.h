@@ -34,6 +34,10 @@ inline Status FileNotFoundError(const std::string& path, const std::string& sour
   return Status::Error(Status::kFileNotFound, "Could not find file '" + path + "'.", source);
 }
 
+inline Status OutOfMemoryError(const std::string& what, const std::string& source) {
+  return Status::Error(Status::kOutOfMemory, what + ": Out of memory.", source);
+}
+
 inline Status NoTransactionError(const std::string& source) {
   return Status::Error(Status::kNoTransaction,
                        "You tried to commit or rollback a transaction without first beginning a "

@@ -25,7 +25,6 @@ namespace db {
 namespace {
 
 constexpr char kSource[] = "Access";
-constexpr int32_t kOutOfMemory = 7;  // Jet's number for "Out of memory"
 constexpr int kDeletedRow = 0x4000;
 constexpr int kOffsetMask = 0x1fff;
 constexpr size_t kHeaderSize = 0x80;
@@ -220,8 +219,7 @@ Status MdbReader::LoadImage(const std::string& path, Image* out) {
   image->size = static_cast<size_t>(info.st_size);
   image->modified_ns = modified_ns;
   image->bytes = platform::AllocateLargeBuffer(image->size);
-  if (!image->bytes)
-    return Status::Error(kOutOfMemory, path + ": " + std::strerror(ENOMEM), kSource);
+  if (!image->bytes) return OutOfMemoryError(path, kSource);
   if (!ReadRegularFile(path, image->bytes.get(), image->size) ||
       !HeaderLooksSound(image->bytes.get(), image->size)) {
     return NotADatabaseError(path, kSource);
@@ -249,8 +247,7 @@ Status MdbReader::OpenBytes(const std::string& name, const std::string& bytes,
   auto image = std::make_shared<FileImage>();
   image->size = bytes.size();
   image->bytes = platform::AllocateLargeBuffer(image->size);
-  if (!image->bytes)
-    return Status::Error(kOutOfMemory, name + ": " + std::strerror(ENOMEM), kSource);
+  if (!image->bytes) return OutOfMemoryError(name, kSource);
   std::memcpy(image->bytes.get(), bytes.data(), bytes.size());
   return OpenImage(name, std::move(image), out);
 }

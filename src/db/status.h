@@ -16,6 +16,7 @@ class Status {
   static constexpr int32_t kFileNotFound = 3024;   // a file to open does not exist
   static constexpr int32_t kNoTransaction = 3034;  // commit or rollback without a transaction
   static constexpr int32_t kItemNotFound = 3265;   // no column (field) of that name
+  static constexpr int32_t kOutOfMemory = 7;       // memory could not be had
 
   Status() = default;
   static Status Ok() { return Status(); }

@@ -48,7 +48,7 @@ Failure Failure::FromException(const std::exception& error) {
     f.number = system->code().value();
     f.last_dll_error = static_cast<int16_t>(system->code().value());
   } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-    f.number = 7;  // out of memory
+    f.number = db::Status::kOutOfMemory;
   } else {
     f.number = 5;
   }
