@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 
@@ -14,10 +15,14 @@ namespace db {
 Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out);
 
 // A second connection to the files the SQLite connection `source` has attached, under the same
-// schema names, so that the same qualified table names read the same tables; its own main database
-// is empty, in memory. Made to read on another thread while `source` writes: it holds no
-// transaction open between its statements.
+// schema names, and to the Access tables it has mounted (sharing their file's image in memory), so
+// that the same qualified table names read the same tables; its own main database is empty, in
+// memory. Made to read on another thread while `source` writes: it holds no transaction open
+// between its statements.
 Status OpenSqliteAlongside(Database& source, std::unique_ptr<Database>* out);
+// The type each result column of the query `sql` is declared with, where the column is a table's
+// column as it stands (empty for an expression). SQLite only: other engines fail.
+Status DeclaredTypes(Database& database, const std::string& sql, std::vector<std::string>* out);
 // The raw handle of a SQLite Database made by OpenSqlite (for ATTACH and virtual tables); null for
 // other engines.
 sqlite3* SqliteHandle(Database& database);

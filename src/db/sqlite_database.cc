@@ -288,6 +288,25 @@ Status OpenSqliteMemory(const std::string& name, std::unique_ptr<SqliteDatabase>
                     out);
 }
 
+// The Access tables `source` has mounted (temporary "mdb" virtual tables), mounted on `alongside`
+// under the same names; they share the file's image in memory.
+Status MountAccessTablesAlongside(Database& source, Database& alongside) {
+  std::unique_ptr<Recordset> mounted;
+  Status status = source.Query(
+      "SELECT sql FROM sqlite_temp_master WHERE type = 'table' AND sql LIKE '%USING mdb(%'", {},
+      &mounted);
+  if (!status.ok() || mounted->eof()) return status;
+  status = RegisterMdbModule(alongside);
+  // SQLite keeps the statement without the schema: "CREATE VIRTUAL TABLE <name> USING ...".
+  const std::string prefix = "CREATE VIRTUAL TABLE ";
+  for (; status.ok() && !mounted->eof(); status = mounted->MoveNext()) {
+    const std::string sql = mounted->field(0).AsText();
+    if (sql.compare(0, prefix.size(), prefix) != 0) continue;
+    status = alongside.Execute(prefix + "temp." + sql.substr(prefix.size()));
+  }
+  return status;
+}
+
 Status OpenSqliteAlongside(Database& source, std::unique_ptr<Database>* out) {
   auto* sqlite = dynamic_cast<SqliteDatabase*>(&source);
   if (sqlite == nullptr) return Status::Error(0, "Not a SQLite connection.", kSource);
@@ -304,6 +323,7 @@ Status OpenSqliteAlongside(Database& source, std::unique_ptr<Database>* out) {
         "ATTACH DATABASE ? AS " + alongside->dialect().Quote(attached->field(0).AsText()),
         {Value(file)});
   }
+  if (status.ok()) status = MountAccessTablesAlongside(source, *alongside);
   if (status.ok()) *out = std::move(alongside);
   return status;
 }
@@ -318,6 +338,23 @@ Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Dat
   status = database->Execute("PRAGMA schema_version");
   if (!status.ok()) return status;
   *out = std::move(database);
+  return Status::Ok();
+}
+
+Status DeclaredTypes(Database& database, const std::string& sql, std::vector<std::string>* out) {
+  out->clear();
+  auto* sqlite = dynamic_cast<SqliteDatabase*>(&database);
+  if (sqlite == nullptr) return Status::Error(0, "Not a SQLite connection.", kSource);
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(sqlite->handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt,
+                              nullptr);
+  if (rc != SQLITE_OK) return sqlite->Error(rc);
+  if (!stmt) return Status::Error(SQLITE_MISUSE, "empty query", kSource);
+  for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+    const char* type = sqlite3_column_decltype(stmt, i);
+    out->push_back(type ? type : "");
+  }
+  sqlite3_finalize(stmt);
   return Status::Ok();
 }
 

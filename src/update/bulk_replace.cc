@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/column_values.h"
+#include "db/engines.h"
 #include "platform/files.h"
 #include "records/price_master_columns.h"
 #include "update/backup_before_run.h"
@@ -13,6 +15,7 @@
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
+#include "update/sync_selection.h"
 
 namespace update {
 
@@ -37,6 +40,22 @@ db::Status ReplaceMaster(RunContext& run, db::Database& db, const std::string& m
   if (s.ok()) s = db.Commit();
   if (!s.ok() && db.in_transaction()) db.Rollback();
   return s;
+}
+
+// The selection may read the delivered rows instead of the master, and so be made while the master
+// is refreshed, where every column it reads is declared alike in both: SQLite then stores each
+// delivered value in the master as it stands. Empty where they differ or cannot be told apart.
+std::string RowsAsRefreshed(db::Database& db, const std::string& master,
+                            const std::string& delivered) {
+  const std::string columns = db::QuotedList(db.dialect(), SyncSelection::MasterColumns());
+  std::vector<std::string> in_master, in_delivered;
+  if (!db::DeclaredTypes(db, "SELECT " + columns + " FROM " + master, &in_master).ok() ||
+      !db::DeclaredTypes(db, "SELECT " + columns + " FROM " + delivered, &in_delivered).ok() ||
+      in_master != in_delivered ||
+      std::find(in_master.begin(), in_master.end(), "") != in_master.end()) {
+    return "";
+  }
+  return delivered;
 }
 
 }  // namespace
@@ -75,14 +94,20 @@ RunResult BulkReplace(RunContext& run) {
     // file on the checkpointer's thread while the products are synchronised.
     std::unique_ptr<database::WriteSession> session =
         run.store.BeginWrites(run.pending.journal_modes(), note);
-    run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
-    run.timings.Start("master refresh");
-    s = ReplaceMaster(run, db, master, run.delivered.Table("DBF심평원약"), &rows);
-    run.timings.Stop(rows);
-    if (s.ok()) {
-      run.progress.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요", false);
-      result = SynchroniseProducts(run, SyncVariant::FileStore(), previous, resume);
-    }
+    const std::string delivered = run.delivered.Table("DBF심평원약");
+    MasterRefresh refresh;
+    refresh.rows_as_refreshed = RowsAsRefreshed(db, master, delivered);
+    refresh.run = [&] {
+      run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
+      run.timings.Start("master refresh");
+      s = ReplaceMaster(run, db, master, delivered, &rows);
+      run.timings.Stop(rows);
+      if (s.ok()) {
+        run.progress.SetMessage("약가갱신 작업을 시작합니다. 잠시만 기다려 주십시요", false);
+      }
+      return s;
+    };
+    result = SynchroniseProducts(run, SyncVariant::FileStore(), previous, resume, &refresh);
   }
   if (!s.ok()) {
     ShowRuntimeError(run, s);

@@ -33,9 +33,10 @@ enum class Decision { kContinue, kStop };
 class ProductSync {
  public:
   ProductSync(RunContext& run, const SyncVariant& variant, double previous_notice_date,
-              std::optional<ResumePoint> resume)
+              std::optional<ResumePoint> resume, const MasterRefresh* refresh)
       : run_(run),
         variant_(variant),
+        refresh_(refresh),
         plan_(run.store.batches(run.options.server_writes_one_by_one)),
         batched_(plan_.mode == database::BatchPlan::Mode::kCollected),
         previous_(previous_notice_date),
@@ -116,6 +117,7 @@ class ProductSync {
 
   RunContext& run_;
   const SyncVariant& variant_;
+  const MasterRefresh* refresh_;
   database::BatchPlan plan_;
   // The writes are collected and sent in large statements in one transaction.
   bool batched_;
@@ -173,7 +175,7 @@ Outcome ProductSync::RunSelection() {
   notice_ = run_.notice_date;
   today_ = TodayYmd(run_.clock);
   full_ = run_.full_update;
-  run_.timings.Start("synchronisation");
+  if (refresh_ == nullptr) run_.timings.Start("synchronisation");
   // Where the writes are collected and never go back, the rows may be read ahead, on a connection
   // that keeps reading the products as they were before the first write; elsewhere the selection
   // is taken into a work table first, on a second connection where the store has one, and read
@@ -185,9 +187,17 @@ Outcome ProductSync::RunSelection() {
     how.kind = SelectionReader::Kind::kSecond;
   }
   how.connection = reader.get();
-  SyncSelection selection(Db(), Table("DBF심평원약"), Table("상품"), full_, previous_, notice_,
-                          how);
-  selection.StartMaking();
+  // The selection is made while the master is refreshed where it can read the refreshed rows
+  // elsewhere; otherwise it reads the master once it is refreshed.
+  const bool during_refresh = refresh_ != nullptr && !refresh_->rows_as_refreshed.empty();
+  SyncSelection selection(Db(), during_refresh ? refresh_->rows_as_refreshed : Table("DBF심평원약"),
+                          Table("상품"), full_, previous_, notice_, how);
+  if (during_refresh) selection.StartMaking();
+  if (refresh_ != nullptr) {
+    if (!refresh_->run().ok()) return Outcome::kFailed;
+    run_.timings.Start("synchronisation");
+  }
+  if (!during_refresh) selection.StartMaking();
   StartReadingCurrentCodes();
   db::Status s = ReadProductStates(Db(), Table("상품"), &before_);
   // The synchronisation writes no stock: the stock the change report shows is read here, while
@@ -731,8 +741,9 @@ void ProductSync::ReportChanges() {
 }  // namespace
 
 RunResult SynchroniseProducts(RunContext& run, const SyncVariant& variant,
-                              double previous_notice_date, std::optional<ResumePoint> resume) {
-  ProductSync sync(run, variant, previous_notice_date, std::move(resume));
+                              double previous_notice_date, std::optional<ResumePoint> resume,
+                              const MasterRefresh* refresh) {
+  ProductSync sync(run, variant, previous_notice_date, std::move(resume), refresh);
   return sync.Run();
 }
 

@@ -20,8 +20,24 @@ namespace {
 constexpr int kChunkRows = 1000;
 // The columns of the selection that come from the joined product, as it was before the run.
 constexpr std::string_view kJoinedProductColumns[] = {"상품코드", "기준일자2", "사용구분"};
+// The master's column of the condition of a run that is not a full update.
+constexpr char kNoticeColumn[] = "고시적용일";
+
+bool IsJoinedProductColumn(std::string_view name) {
+  return std::find(std::begin(kJoinedProductColumns), std::end(kJoinedProductColumns), name) !=
+         std::end(kJoinedProductColumns);
+}
 
 }  // namespace
+
+std::vector<std::string> SyncSelection::MasterColumns() {
+  std::vector<std::string> columns;
+  for (const std::string& name : SelectionColumns::Names()) {
+    if (!IsJoinedProductColumn(name)) columns.push_back(name);
+  }
+  columns.push_back(kNoticeColumn);
+  return columns;
+}
 
 db::Value NoticeAsNumber(const std::string& notice_date) {
   if (notice_date.find_first_of("0123456789") == std::string::npos) return db::Value();
@@ -66,11 +82,8 @@ std::string SyncSelection::Columns() const {
   const db::Dialect& d = database_.dialect();
   std::string columns;
   for (const std::string& name : SelectionColumns::Names()) {
-    const bool of_product =
-        std::find(std::begin(kJoinedProductColumns), std::end(kJoinedProductColumns), name) !=
-        std::end(kJoinedProductColumns);
-    columns +=
-        (columns.empty() ? "" : ", ") + std::string(of_product ? "상." : "심.") + d.Quote(name);
+    columns += (columns.empty() ? "" : ", ") +
+               std::string(IsJoinedProductColumn(name) ? "상." : "심.") + d.Quote(name);
   }
   return columns;
 }
@@ -81,7 +94,7 @@ std::string SyncSelection::From(std::vector<db::Value>* params) const {
                      d.Quote("표준코드") + " = 상." + d.Quote("표준코드");
   params->clear();
   if (!all_rows_) {
-    from += " where 심." + d.Quote("고시적용일") + " > ? Or 심." + d.Quote("고시적용일") + " = ?";
+    from += " where 심." + d.Quote(kNoticeColumn) + " > ? Or 심." + d.Quote(kNoticeColumn) + " = ?";
     *params = {db::Value(static_cast<int64_t>(std::llround(previous_))), NoticeAsNumber(notice_)};
   }
   return from;

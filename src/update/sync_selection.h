@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "db/rows_ahead.h"
@@ -42,9 +43,12 @@ class SyncSelection {
                 SelectionReader reader = {});
   ~SyncSelection();
 
+  // The columns of the master the selection reads: those it selects and those of its conditions.
+  static std::vector<std::string> MasterColumns();
+
   // Begins reading the rows on the reader (making the work table first on a second reader), on a
-  // thread, so that the caller can go on meanwhile. The caller writes nothing before Open() has
-  // returned.
+  // thread, so that the caller can go on meanwhile. The caller writes nothing the selection reads
+  // before Open() has returned.
   void StartMaking();
   db::Status Open();
   int64_t total() const { return total_; }

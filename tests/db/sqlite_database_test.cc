@@ -204,5 +204,36 @@ TEST_F(SqliteTest, ConnectionAlongsideReadsTheAttachedFilesWithoutHoldingTheLog)
   EXPECT_EQ(cursor->field(0), Value(2));
 }
 
+// The Access tables the writer has mounted are mounted on the second connection under the same
+// names, and both declare their columns alike: a table's column with its declared type, an
+// expression with none.
+TEST_F(SqliteTest, ConnectionAlongsideReadsTheMountedAccessTables) {
+  std::unique_ptr<SqliteDatabase> writer;
+  ASSERT_TRUE(OpenSqliteMemory("writer", &writer).ok());
+  ASSERT_TRUE(RegisterMdbModule(*writer).ok());
+  ASSERT_TRUE(writer
+                  ->Execute("CREATE VIRTUAL TABLE temp.\"약가\" USING mdb('" +
+                            std::string(TX_FIXTURES_DIR) + "/price-demo.MDB', 'DBF심평원약')")
+                  .ok());
+  std::unique_ptr<Database> alongside;
+  Status status = OpenSqliteAlongside(*writer, &alongside);
+  ASSERT_TRUE(status.ok()) << status.ToString();
+
+  const std::string sql = "SELECT count(*), sum(\"상한가\"), max(\"표준코드\") FROM temp.\"약가\"";
+  std::unique_ptr<Recordset> mine, theirs;
+  ASSERT_TRUE(writer->Query(sql, {}, &mine).ok());
+  ASSERT_TRUE(alongside->Query(sql, &theirs).ok());
+  EXPECT_GT(mine->field(0).AsInt(), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(theirs->field(i), mine->field(i)) << i;
+
+  std::vector<std::string> types;
+  const std::string columns =
+      "SELECT \"표준코드\", \"적용시작일\", \"상한가\", 1 + 1 FROM temp.\"약가\"";
+  ASSERT_TRUE(DeclaredTypes(*alongside, columns, &types).ok());
+  EXPECT_EQ(types, (std::vector<std::string>{"TEXT", "INTEGER", "REAL", ""}));
+  ASSERT_TRUE(DeclaredTypes(*writer, columns, &types).ok());
+  EXPECT_EQ(types, (std::vector<std::string>{"TEXT", "INTEGER", "REAL", ""}));
+}
+
 }  // namespace
 }  // namespace db

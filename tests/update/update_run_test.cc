@@ -400,4 +400,18 @@ TEST_F(UpdateRunTest, AccessFileTiesKeepStoredOrder) {
   EXPECT_EQ(Rows(kRefer, "SELECT COUNT(*) FROM DBF심평원약가"), std::vector<std::string>{"16"});
 }
 
+// A delivered table whose columns are declared otherwise than the master's is read in the order
+// of the master's stored values: an empty start date stays text in the master, after the numbers,
+// while a date delivered as text would sort before them.
+TEST_F(UpdateRunTest, RowsDeclaredOtherwiseSortAsTheMasterHoldsThem) {
+  Price empty_start, dated;
+  empty_start.start = "", empty_start.name = "빈시작일";
+  dated.start = "20240101", dated.name = "날짜시작";
+  Deliver({empty_start, dated});
+  AddProducts({{"0000000007", "8806419000108"}});
+  EXPECT_EQ(report::kExitUpdated, Run());
+  EXPECT_EQ(Rows(kRefer, "SELECT 상품명, 기준일자1 FROM 상품 WHERE 상품코드 = '0000000007'"),
+            std::vector<std::string>{"빈시작일\t"});
+}
+
 }  // namespace
