@@ -257,8 +257,16 @@ Status SqliteDatabase::Rollback() {
 
 namespace {
 
+// SQLite counts every allocation of every connection under one process-wide lock, for statistics
+// nothing here reads. Only settable before the library's first use.
+void TurnOffAllocationStatistics() {
+  static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)once;
+}
+
 Status OpenHandle(const std::string& file, const std::string& name, int flags,
                   std::unique_ptr<SqliteDatabase>* out) {
+  TurnOffAllocationStatistics();
   UseLogWriteBuffer();
   sqlite3* handle = nullptr;
   // A connection is used by one thread at a time; SQLite's own locking would only cost time.
