@@ -15,10 +15,10 @@
 
 #include <sqlite3.h>
 
+#include "db/jet4_text.h"
 #include "db/jet_errors.h"
 #include "db/mdb_column_check.h"
 #include "platform/large_buffer.h"
-#include "platform/text.h"
 
 namespace db {
 
@@ -71,47 +71,6 @@ int64_t Int64(const unsigned char* p) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
   return static_cast<int64_t>(v);
-}
-
-// Jet 4 text: UCS-2LE, or "compressed" when it starts with FF FE: then each zero byte switches
-// between one-byte characters (Latin-1) and two-byte ones. Written straight into UTF-8; a
-// surrogate pair makes one character, an unpaired surrogate becomes U+FFFD.
-void Jet4Text(const unsigned char* data, size_t size, std::string* out) {
-  out->reserve(size * 2);
-  bool compressed = size >= 2 && data[0] == 0xff && data[1] == 0xfe;
-  bool packed = compressed;
-  size_t i = compressed ? 2 : 0;
-  uint32_t high_surrogate = 0;
-  auto put = [&](uint32_t c) {
-    if (high_surrogate) {
-      if (c >= 0xdc00 && c < 0xe000) {
-        platform::AppendUtf8(0x10000 + ((high_surrogate - 0xd800) << 10) + (c - 0xdc00), out);
-        high_surrogate = 0;
-        return;
-      }
-      platform::AppendUtf8(0xfffd, out);
-      high_surrogate = 0;
-    }
-    if (c >= 0xd800 && c < 0xdc00) {
-      high_surrogate = c;
-    } else {
-      platform::AppendUtf8(c >= 0xdc00 && c < 0xe000 ? 0xfffd : c, out);
-    }
-  };
-  while (i < size) {
-    if (compressed && data[i] == 0) {
-      packed = !packed;
-      ++i;
-    } else if (packed) {
-      put(data[i++]);
-    } else if (i + 1 < size) {
-      put(static_cast<uint32_t>(data[i] | data[i + 1] << 8));
-      i += 2;
-    } else {
-      break;
-    }
-  }
-  if (high_surrogate) platform::AppendUtf8(0xfffd, out);
 }
 
 // Access dates count days from 1899-12-30; the fraction is the time of day (for negative dates
@@ -429,7 +388,7 @@ std::string MdbTableReader::FixedFieldOutsideRow(int row_start, size_t row_size,
 
 void MdbTableReader::DecodeText(const unsigned char* data, size_t size, std::string* out) const {
   out->clear();
-  if (!file_->jet3_) return Jet4Text(data, size, out);
+  if (!file_->jet3_) return Jet4TextToUtf8(data, size, out);
   if (file_->codepage_ == reinterpret_cast<iconv_t>(-1)) {
     out->assign(reinterpret_cast<const char*>(data), size);
     return;
