@@ -69,5 +69,33 @@ TEST(XlsxWorkbookTest, SpreadsheetReadersGetTheCellsBack) {
   std::filesystem::remove(path);
 }
 
+// A sheet deflated in many pieces comes back whole: every entry's checksum holds and the last row
+// is there.
+TEST(XlsxWorkbookTest, LargeSheetComesBackWhole) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("xlsx-large-" + std::to_string(getpid()) + ".xlsx"))
+                               .string();
+  XlsxSheet sheet(1, SheetLayout{"큰표", 0, 0, 1, false, {}});
+  const int rows = 40000;  // some 3 MB of XML
+  for (int row = 0; row < rows; ++row) {
+    sheet.StartRow(row);
+    sheet.Text(0, "약품 " + std::to_string(row));
+    sheet.Number(1, row * 1.25);
+  }
+  ASSERT_TRUE(sheet.Finish());
+  std::vector<XlsxSheet> sheets;
+  sheets.push_back(std::move(sheet));
+  ASSERT_TRUE(WriteXlsxWorkbook(path, std::move(sheets), {}));
+
+  const std::string script =
+      "import sys, zipfile\n"
+      "archive = zipfile.ZipFile(sys.argv[1])\n"
+      "assert archive.testzip() is None\n"
+      "xml = archive.read('xl/worksheets/sheet1.xml').decode()\n"
+      "print(len(xml) > 2000000, xml.count('<row '), '약품 39999' in xml, '49998.75' in xml)\n";
+  EXPECT_EQ(testing_support::RunSystemPython(script, path), "True 40000 True True\n");
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace report
