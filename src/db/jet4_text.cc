@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text.h"
+
 namespace db {
 
 namespace {
@@ -10,26 +12,6 @@ constexpr uint32_t kReplacement = 0xfffd;
 
 bool IsHighSurrogate(uint32_t c) { return c >= 0xd800 && c < 0xdc00; }
 bool IsLowSurrogate(uint32_t c) { return c >= 0xdc00 && c < 0xe000; }
-
-// Writes `c` as UTF-8 at `p`; the position after it.
-char* PutUtf8(uint32_t c, char* p) {
-  if (c < 0x80) {
-    *p++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *p++ = static_cast<char>(0xc0 | c >> 6);
-    *p++ = static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    *p++ = static_cast<char>(0xe0 | c >> 12);
-    *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3f));
-    *p++ = static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    *p++ = static_cast<char>(0xf0 | c >> 18);
-    *p++ = static_cast<char>(0x80 | (c >> 12 & 0x3f));
-    *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3f));
-    *p++ = static_cast<char>(0x80 | (c & 0x3f));
-  }
-  return p;
-}
 
 }  // namespace
 
@@ -47,17 +29,17 @@ void Jet4TextToUtf8(const unsigned char* data, size_t size, std::string* out) {
   auto put = [&](uint32_t c) {
     if (high_surrogate != 0) {
       if (IsLowSurrogate(c)) {
-        p = PutUtf8(0x10000 + ((high_surrogate - 0xd800) << 10) + (c - 0xdc00), p);
+        p = platform::PutUtf8(0x10000 + ((high_surrogate - 0xd800) << 10) + (c - 0xdc00), p);
         high_surrogate = 0;
         return;
       }
-      p = PutUtf8(kReplacement, p);
+      p = platform::PutUtf8(kReplacement, p);
       high_surrogate = 0;
     }
     if (IsHighSurrogate(c)) {
       high_surrogate = c;
     } else {
-      p = PutUtf8(IsLowSurrogate(c) ? kReplacement : c, p);
+      p = platform::PutUtf8(IsLowSurrogate(c) ? kReplacement : c, p);
     }
   };
   while (i < size) {
@@ -78,7 +60,7 @@ void Jet4TextToUtf8(const unsigned char* data, size_t size, std::string* out) {
       break;
     }
   }
-  if (high_surrogate != 0) p = PutUtf8(kReplacement, p);
+  if (high_surrogate != 0) p = platform::PutUtf8(kReplacement, p);
   out->resize(static_cast<size_t>(p - start));
 }
 

@@ -32,6 +32,27 @@ std::string AsciiLower(const std::string& text);
 // The first `count` characters of UTF-8 text (a malformed byte counts as one character).
 std::string Utf8Prefix(const std::string& text, std::size_t count);
 
+// Writes the UTF-8 form of the code point `c` (the caller has replaced surrogates) at `out`, which
+// has room for four bytes; the position after it. Inline: text decoders call it per character.
+inline char* PutUtf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | c >> 6);
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | c >> 12);
+    *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | c >> 18);
+    *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 // Appends the UTF-8 form of the code point `c` (the caller has replaced surrogates).
 void AppendUtf8(char32_t c, std::string* out);
 
