@@ -104,6 +104,9 @@ class Dialect {
   virtual std::string ColumnArraysSource(const std::vector<std::string>& /*types*/) const {
     return "";
   }
+  // `expr`, a text, compared byte by byte (its characters' code order) instead of by the
+  // database's collation.
+  virtual std::string InBytes(const std::string& expr) const { return expr; }
   // True when writes collected into work tables and applied as a few set-based statements are the
   // engine's fast path (rows loaded as column arrays, UPDATE ... FROM the latest row per key).
   virtual bool collects_writes() const { return false; }

@@ -80,6 +80,7 @@ class Postgres : public Dialect {
     }
     return source + ")";
   }
+  std::string InBytes(const std::string& expr) const override { return expr + " COLLATE \"C\""; }
   std::string LatestPerKey(const std::string& work, const std::string& key,
                            const std::string& order) const override {
     return "(SELECT DISTINCT ON (" + key + ") * FROM " + work + " ORDER BY " + key + ", " + order +
@@ -131,6 +132,9 @@ class SqlServer : public Dialect {
   }
   int max_parameters() const override { return 2000; }  // at most 2100 per statement
   std::string StoredOrderKey(const std::string&) const override { return ""; }
+  std::string InBytes(const std::string& expr) const override {
+    return expr + " COLLATE Latin1_General_BIN2";
+  }
   std::string UpdateFrom(const std::string& table, const std::string& sets,
                          const std::string& source, const std::string& condition) const override {
     return "UPDATE p SET " + sets + " FROM " + table + " AS p JOIN " + source + " AS w ON " +

@@ -16,6 +16,8 @@
 #include "records/stock_on_hand.h"
 #include "report/price_change_files.h"
 #include "report/program_end.h"
+#include "update/cascade.h"
+#include "update/lasting_writes.h"
 #include "update/lock_wait.h"
 #include "update/price_comparison.h"
 #include "update/price_row.h"
@@ -50,6 +52,12 @@ class ProductSync {
   std::string Table(const std::string& name) { return run_.store.Table(name); }
 
   Outcome RunSelection();
+  // Reads the code the products the run adds are numbered from into next_code_.
+  db::Status ReadNextCode();
+  // Where the writes are collected on a server: makes them there from the rows whose writes last,
+  // in a few statements. Empty when they could not be made; the row loop then meets the failure at
+  // its row.
+  std::optional<Outcome> WriteOnServer(SyncSelection& selection);
   // Empty when the loop ran to its end, else the outcome the run ends with.
   std::optional<Outcome> RunLoop(SyncSelection& selection, SyncStatements& statements);
   // Steps 5 to 9 for the current row; a failed statement goes to Fail().
@@ -197,14 +205,20 @@ Outcome ProductSync::RunSelection() {
     if (!refresh_->run().ok()) return Outcome::kFailed;
     run_.timings.Start("synchronisation");
   }
-  if (!during_refresh) selection.StartMaking();
+  // Collected writes on a server are made there, from the selection, in a few statements.
+  const bool on_server = batched_ && how.kind == SelectionReader::Kind::kSnapshot &&
+                         !variant_.strips_control_characters;
+  if (!during_refresh && !on_server) selection.StartMaking();
   StartReadingCurrentCodes();
   db::Status s = ReadProductStates(Db(), Table("상품"), &before_);
   // The synchronisation writes no stock: the stock the change report shows is read here, while
   // the selection is still being made, instead of after the run.
   if (s.ok()) stock_read_ = records::StockOnHand(run_.store, &stock_);
-  if (s.ok()) s = selection.Open();
   if (codes_read_.valid()) codes_read_.wait();
+  if (s.ok() && on_server) {
+    if (std::optional<Outcome> done = WriteOnServer(selection)) return *done;
+  }
+  if (s.ok()) s = selection.Open();
   if (!s.ok()) {
     ShowRuntimeError(run_, s);
     return Outcome::kFailed;
@@ -216,20 +230,53 @@ Outcome ProductSync::RunSelection() {
   }
   run_.progress.Progress(Percent(1, total_));
 
-  std::string code;
-  s = variant_.codes_from_linked_table ? records::cls상품::New코드_mdb(Db(), Table("상품"), &code)
-                                       : records::cls상품::New코드(Db(), &code);
+  s = ReadNextCode();
   if (!s.ok()) {
     ShowRuntimeError(run_, s);
     return Outcome::kFailed;
   }
-  next_code_ = db::Value(code).AsInt();
   StartResume();
   SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
   s = statements.Prepare(batched_);
   if (!CheckRun(s)) return exit_;
   StartNextBatch(statements);
   if (std::optional<Outcome> stopped = RunLoop(selection, statements)) return *stopped;
+  run_.timings.Stop(total_);
+  return Complete();
+}
+
+db::Status ProductSync::ReadNextCode() {
+  std::string code;
+  db::Status s = variant_.codes_from_linked_table
+                     ? records::cls상품::New코드_mdb(Db(), Table("상품"), &code)
+                     : records::cls상품::New코드(Db(), &code);
+  if (s.ok()) next_code_ = db::Value(code).AsInt();
+  return s;
+}
+
+std::optional<Outcome> ProductSync::WriteOnServer(SyncSelection& selection) {
+  SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
+  db::Status s = ReadNextCode();
+  if (s.ok()) s = statements.Prepare(/*batched=*/true);
+  if (s.ok()) {
+    s = selection.StoreLastingRows(
+        LastingCollectedWrites(Db().dialect(), variant_, Table("상품"), Table("사용약품")));
+  }
+  // Codes below zero would be formatted otherwise than the row loop does.
+  if (!s.ok() || next_code_ < 0) return std::nullopt;
+  total_ = selection.total();
+  if (total_ == 0) return Complete();
+  run_.progress.Progress(Percent(1, total_));
+  if (!CheckRun(BeginBatch())) return exit_;
+  int64_t added = 0;
+  s = statements.CollectFromRows(selection.table(), next_code_, today_, &added);
+  if (s.ok()) s = statements.Finish();
+  if (!s.ok()) {
+    Db().Rollback();
+    return std::nullopt;
+  }
+  if (!CheckRun(CommitBatch())) return exit_;
+  summary_.products_added = added;
   run_.timings.Stop(total_);
   return Complete();
 }
@@ -366,7 +413,8 @@ bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements
   if (db::Status refused = row.Refusal(); !refused.ok()) return CheckRow(refused);
   // A row of the same standard code as the row before belongs to the product handled there: it
   // takes the update branch, keyed by its own joined product code.
-  // A NULL standard code equals nothing, not even an empty previous one.
+  // A NULL standard code equals nothing, not even an empty previous one. (LastingCollectedWrites
+  // states this test in SQL.)
   bool existing = (!row.standard_is_null && row.standard_code == previous_standard_) ||
                   !row.product_code.empty();
   if (existing) {
@@ -447,21 +495,6 @@ void ProductSync::RecordProgress(int64_t rows_done) {
   note_->Write(previous_);
   note_ = nullptr;
 }
-
-namespace cascade {
-
-bool Current(const PriceRow& r, const std::string& notice) {
-  return r.start_date <= notice && !r.end_is_null && r.end_date >= notice;
-}
-bool SamePeriod(const PriceRow& r) { return !r.product_end_is_null && r.product_end == r.end_date; }
-bool Future(const PriceRow& r, const std::string& notice) {
-  return r.start_date >= notice && !r.end_is_null && r.end_date >= notice;
-}
-bool Past(const PriceRow& r, const std::string& notice) {
-  return r.start_date <= notice && !r.end_is_null && r.end_date <= notice;
-}
-
-}  // namespace cascade
 
 bool ProductSync::UpdateProduct(const PriceRow& row, SyncStatements& statements) {
   using Target = SyncStatements::Target;

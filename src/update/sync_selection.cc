@@ -113,6 +113,47 @@ void SyncSelection::StartMaking() {
                                            params, kChunkRows);
 }
 
+std::string SyncSelection::LastingRows(const LastingWrites& lasting,
+                                       std::vector<db::Value>* params) const {
+  const db::Dialect& d = database_.dialect();
+  const std::string sequence = d.Quote("순번");
+  // The last row of the selection is kept too: its 순번 is the selection's count.
+  const std::string rows = "SELECT " + Columns() + ", row_number() OVER w AS " + sequence +
+                           ", lag(심." + d.Quote("표준코드") + ") OVER w AS " +
+                           d.Quote("앞표준코드") + ", lead(1) OVER w IS NULL AS " +
+                           d.Quote("마지막") + From(params) + " WINDOW w AS (ORDER BY " + Order() +
+                           ")";
+  // The rows of one product are the peers of its standard code and 상품코드: the rows arrive
+  // ordered by the standard code, so the window only sorts within each code.
+  const std::string peers = "(ORDER BY " + d.Descending(d.Quote("표준코드")) + ", COALESCE(" +
+                            d.Quote("상품코드") +
+                            ", '') RANGE BETWEEN CURRENT ROW AND CURRENT ROW)";
+  auto last = [&](const std::string& condition, const char* name) {
+    return "MAX(" + sequence + ") FILTER (WHERE " + condition + ") OVER " + peers + " AS " +
+           d.Quote(name);
+  };
+  const std::string marked = "SELECT s.*, (" + lasting.adds + ") AS " + d.Quote("추가") + ", " +
+                             last(lasting.product_written, "상품끝") + ", " +
+                             last(lasting.in_use_written, "사용끝") + " FROM (" + rows +
+                             ") AS s CROSS JOIN (SELECT CAST(? AS TEXT) AS " + d.Quote("고시일") +
+                             ") AS 기준";
+  params->push_back(db::Value(notice_));
+  return "SELECT * FROM (" + marked + ") AS t WHERE " + d.Quote("추가") + " OR " + sequence +
+         " = " + d.Quote("상품끝") + " OR " + sequence + " = " + d.Quote("사용끝") + " OR " +
+         d.Quote("마지막");
+}
+
+db::Status SyncSelection::StoreLastingRows(const LastingWrites& lasting) {
+  const db::Dialect& d = database_.dialect();
+  std::vector<db::Value> params;
+  database_.Execute("DROP TABLE IF EXISTS " + table_);
+  db::Status s =
+      database_.Execute(d.CreateWorkTable(table_, LastingRows(lasting, &params)), params);
+  if (!s.ok()) return s;
+  table_db_ = &database_;
+  return Count(database_, "SELECT MAX(" + d.Quote("순번") + ") FROM " + table_, {});
+}
+
 db::Status SyncSelection::Open() {
   if (reader_.connection != nullptr && reader_.kind == SelectionReader::Kind::kSnapshot) {
     if (!ahead_) StartMaking();

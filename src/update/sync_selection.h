@@ -25,6 +25,16 @@ struct SelectionReader {
   Kind kind = Kind::kSecond;
 };
 
+// Where each product's writes are collected and only its last one per table lasts, the rows whose
+// writes last can be told apart in SQL. The conditions are over a selection row (its columns
+// unqualified, the previous row's 표준코드 as 앞표준코드, the notice date as text as
+// SyncSelection::kNoticeText).
+struct LastingWrites {
+  std::string adds;             // the row adds a product
+  std::string product_written;  // the row writes its product
+  std::string in_use_written;   // the row writes its product's in-use row
+};
+
 // The synchronisation's selection: the master left-joined with the products by standard code,
 // standard codes descending, start dates ascending (NULL lowest), ties in stored order.
 //
@@ -42,6 +52,15 @@ class SyncSelection {
                 double previous_notice_date, const std::string& notice_date,
                 SelectionReader reader = {});
   ~SyncSelection();
+
+  static constexpr char kNoticeText[] = "기준.고시일";
+
+  // Stores in a work table on the run's connection the rows whose writes last: those that add a
+  // product (추가 true) and each product's last row to write it (순번 = 상품끝) or its in-use row
+  // (순번 = 사용끝), of each standard code and joined 상품코드, with their place in the whole
+  // selection (순번) and every column the row loop reads. Sets total(); table() names the table.
+  db::Status StoreLastingRows(const LastingWrites& lasting);
+  const std::string& table() const { return table_; }
 
   // The columns of the master the selection reads: those it selects and those of its conditions.
   static std::vector<std::string> MasterColumns();
@@ -64,6 +83,8 @@ class SyncSelection {
   std::string From(std::vector<db::Value>* params) const;
   // The selection's order.
   std::string Order() const;
+  // The selection's rows, numbered and marked as StoreLastingRows() stores them.
+  std::string LastingRows(const LastingWrites& lasting, std::vector<db::Value>* params) const;
   // Makes the work table on `on` and counts its rows.
   db::Status MakeTable(db::Database& on);
   db::Status CreateTable(db::Database& on);

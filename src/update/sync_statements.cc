@@ -45,9 +45,9 @@ db::ColumnValues UpdateRow(const PriceRow& r, bool set_standard_code, bool barco
       {"임의조제", r.discretionary},
   };
   if (set_standard_code) row.push_back({"표준코드", r.standard_code});
-  row.push_back({"차액제외", r.difference_exclusion});
-  row.push_back({"정리명", r.short_name});
-  row.push_back({"청구규격", r.claim_size});
+  row.insert(
+      row.end(),
+      {{"차액제외", r.difference_exclusion}, {"정리명", r.short_name}, {"청구규격", r.claim_size}});
   return row;
 }
 
@@ -90,6 +90,53 @@ db::ColumnValues InsertRow(const PriceRow& r, const std::string& code, const std
   row[kTemplate.barcode_at].value = code;
   row[kTemplate.maker_at].value = r.maker_trimmed;
   row[kTemplate.carried_at].value = today;
+  return row;
+}
+
+// UpdateRow() of a price row as PriceRow::Read() reads it without removing control characters,
+// as SQL over a table of selection rows (named with `alias`): the same columns in the same order,
+// each an expression.
+std::vector<std::string> UpdateRowInSql(const db::Dialect& d, const std::string& alias) {
+  auto column = [&](const char* name) { return alias + "." + d.Quote(name); };
+  auto text = [&](const char* name) { return "COALESCE(CAST(" + column(name) + " AS TEXT), '')"; };
+  auto trimmed = [&](const char* name) { return "BTRIM(" + text(name) + ", ' ')"; };
+  auto money = [&](const char* name) { return "ROUND(COALESCE(" + column(name) + ", 0), 4)"; };
+  const std::string name = "REPLACE(" + text("약품명") + ", ' ', '')";
+  return {
+      name,
+      text("업소명"),
+      text("규격단위"),
+      text("주성분코드"),
+      text("코드"),
+      text("적용시작일"),
+      text("적용종료일"),
+      money("상한가"),
+      money("저가가산금"),
+      // records::RouteCode of the name.
+      "CASE WHEN STRPOS(" + name + ", '내복') > 0 THEN 0 WHEN STRPOS(" + name +
+          ", '외용') > 0 THEN 1 WHEN STRPOS(" + name + ", '주사') > 0 THEN 2 ELSE 0 END",
+      trimmed("약품구분"),
+      "3",
+      trimmed("급여구분"),
+      "'0'",
+      "0",
+      text("DUR여부"),
+      text("제한연령"),
+      text("연령구분"),
+      text("저가약대체"),
+      text("임의조제"),
+      text("표준코드"),
+      "COALESCE(" + column("차액제외") + ", 0)",
+      "COALESCE(" + column("정리명") + ", " + name + ")",
+      "COALESCE(" + column("청구규격") + ", 0)",
+  };
+}
+
+// What InsertRow() writes whatever the row: the defaults and the carry-over date.
+db::ColumnValues DefaultsOfNewProducts(const std::string& today) {
+  static const db::ColumnValues kAnyRow = InsertRow(PriceRow(), "", "");
+  db::ColumnValues row = kAnyRow;
+  db::SetColumn(row, "이월일자", today);
   return row;
 }
 
@@ -285,6 +332,68 @@ db::Status SyncStatements::ApplyUpdates(int target) {
   return database_.Execute(d.UpdateFrom(table, sets,
                                         d.LatestPerKey(work_[target], key, d.Quote("순번")),
                                         "p." + key + " = w." + key));
+}
+
+db::Status SyncStatements::CollectFromRows(const std::string& rows, int64_t first_code,
+                                           const std::string& today, int64_t* added) {
+  const db::Dialect& d = database_.dialect();
+  const std::vector<std::string> values = UpdateRowInSql(d, "w");
+  const std::string sequence = "w." + d.Quote("순번");
+  std::string select;
+  for (const std::string& value : values) select += value + ", ";
+  select += "COALESCE(w." + d.Quote(kKey) + ", ''), " + sequence;
+  const char* last[] = {"상품끝", "사용끝"};
+  for (int target = 0; target < 2; ++target) {
+    db::Status s = database_.Execute(
+        "INSERT INTO " + work_[target] + " (" + db::QuotedList(d, WorkColumns()) + ") SELECT " +
+        select + " FROM " + rows + " AS w WHERE " + sequence + " = w." + d.Quote(last[target]));
+    if (!s.ok()) return s;
+  }
+  return InsertFromRows(rows, values, first_code, today, added);
+}
+
+// The new products: each column an expression of its row, of its number, or the defaults' value
+// (from a one-row table of InsertRow()'s values, so that every default keeps its column's type).
+db::Status SyncStatements::InsertFromRows(const std::string& rows,
+                                          const std::vector<std::string>& values,
+                                          int64_t first_code, const std::string& today,
+                                          int64_t* added) {
+  const db::Dialect& d = database_.dialect();
+  const std::vector<std::string> columns = InsertColumns();
+  const std::string defaults = d.WorkTable("상품기본");
+  database_.Execute("DROP TABLE IF EXISTS " + defaults);
+  db::Status s = database_.Execute(d.CreateWorkTable(
+      defaults, "SELECT " + db::QuotedList(d, columns) + " FROM " + products_ + " WHERE 1 = 0"));
+  if (!s.ok()) return s;
+  {
+    db::BulkLoader row(database_, defaults, columns);
+    s = row.Add(DefaultsOfNewProducts(today));
+    if (s.ok()) s = row.Flush();
+  }
+  if (!s.ok()) return s;
+  // cls상품::FormatCode: ten digits at least, zero-padded.
+  const std::string number = "w." + d.Quote("새번호");
+  const std::string code = "CASE WHEN " + number + " < 10000000000 THEN LPAD(CAST(" + number +
+                           " AS TEXT), 10, '0') ELSE CAST(" + number + " AS TEXT) END";
+  const std::vector<std::string> updated = UpdateColumns(true);
+  std::string select;
+  for (const std::string& column : columns) {
+    auto at = std::find(updated.begin(), updated.end(), column);
+    std::string value = column == kKey || column == "바코드" ? code
+                        : column == "제조회사"
+                            ? "BTRIM(COALESCE(w." + d.Quote("업소명") + ", ''), ' ')"
+                        : at != updated.end() ? values[at - updated.begin()]
+                                              : "b." + d.Quote(column);
+    select += (select.empty() ? "" : ", ") + value;
+  }
+  s = database_.Execute(
+      "INSERT INTO " + products_ + " (" + db::QuotedList(d, columns) + ") SELECT " + select +
+          " FROM (SELECT r.*, CAST(? AS BIGINT) + row_number() OVER (ORDER BY r." +
+          d.Quote("순번") + ") - 1 AS " + d.Quote("새번호") + " FROM " + rows + " AS r WHERE r." +
+          d.Quote("추가") + ") AS w CROSS JOIN " + defaults + " AS b",
+      {db::Value(first_code)}, added);
+  database_.Execute("DROP TABLE IF EXISTS " + defaults);
+  return s;
 }
 
 db::Status SyncStatements::Finish() {

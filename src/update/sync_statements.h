@@ -35,6 +35,13 @@ class SyncStatements {
   // A new product with code `code`; `today` is YYYYMMDD.
   db::Status Insert(const PriceRow& row, const std::string& code, const std::string& today);
 
+  // Batched mode: collects the writes of the rows of work table `rows` (as
+  // SyncSelection::StoreLastingRows() stores them) in a few statements: the updates of each
+  // product and in-use row, and the products the rows add, numbered from `first_code` in the rows'
+  // order, carried over `today`. `added` receives their count. The updates are applied by Finish().
+  db::Status CollectFromRows(const std::string& rows, int64_t first_code, const std::string& today,
+                             int64_t* added);
+
   // Batched mode: sends what is left and applies the updates.
   db::Status Finish();
 
@@ -73,6 +80,8 @@ class SyncStatements {
   db::Status FlushUpdates(int target);
   db::Status FlushInserts();
   db::Status ApplyUpdates(int target);
+  db::Status InsertFromRows(const std::string& rows, const std::vector<std::string>& values,
+                            int64_t first_code, const std::string& today, int64_t* added);
 
   db::Database& database_;
   std::string products_, in_use_;

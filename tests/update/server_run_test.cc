@@ -430,7 +430,7 @@ Scenario Generate(int codes) {
       Price p = Row(standard, start, end, 10.0 + c + i * 0.25, pick(notices));
       // The NULL code's first row starts before a row of the empty code, which it then deletes.
       if (c <= 1 && i == 0) p.start = c == 0 ? 20250101 : 20230101, p.notice = 20261201;
-      if (chance(10)) p.maker = "O'Neil \"A\\B\"\t";
+      if (chance(10)) p.maker = " O'Neil \"A\\B\"\t ";
       if (chance(10)) p.name = "주사 외용 " + std::to_string(c);
       if (chance(5)) p.difference = Value();
       s.delivered.push_back(p);
@@ -446,6 +446,8 @@ Scenario Generate(int codes) {
                             product_ends[std::uniform_int_distribution<size_t>(0, 3)(rng)]});
     }
   }
+  // A product with the empty code, which the writes of rows without a joined product are keyed by.
+  s.products.push_back({"", "8806001000002", "옛이름", 1, "20261231"});
   std::shuffle(s.delivered.begin(), s.delivered.end(), rng);
   return s;
 }
