@@ -57,7 +57,9 @@ class ProductSync {
   // Where the writes are collected on a server: makes them there from the rows whose writes last,
   // in a few statements. Empty when they could not be made; the row loop then meets the failure at
   // its row.
-  std::optional<Outcome> WriteOnServer(SyncSelection& selection);
+  // `states_read` reads the products before the run on another connection meanwhile.
+  std::optional<Outcome> WriteOnServer(SyncSelection& selection,
+                                       std::future<db::Status>& states_read);
   // Empty when the loop ran to its end, else the outcome the run ends with.
   std::optional<Outcome> RunLoop(SyncSelection& selection, SyncStatements& statements);
   // Steps 5 to 9 for the current row; a failed statement goes to Fail().
@@ -210,14 +212,25 @@ Outcome ProductSync::RunSelection() {
                          !variant_.strips_control_characters;
   if (!during_refresh && !on_server) selection.StartMaking();
   StartReadingCurrentCodes();
-  db::Status s = ReadProductStates(Db(), Table("상품"), &before_);
+  // On a server the products are read as they were before the run on the snapshot reader, while
+  // the writes are made.
+  db::Status s;
+  std::future<db::Status> states_read;
+  if (on_server) {
+    states_read = std::async(std::launch::async, [this, &reader, products = Table("상품")] {
+      return ReadProductStates(*reader, products, &before_);
+    });
+  } else {
+    s = ReadProductStates(Db(), Table("상품"), &before_);
+  }
   // The synchronisation writes no stock: the stock the change report shows is read here, while
   // the selection is still being made, instead of after the run.
   if (s.ok()) stock_read_ = records::StockOnHand(run_.store, &stock_);
   if (codes_read_.valid()) codes_read_.wait();
   if (s.ok() && on_server) {
-    if (std::optional<Outcome> done = WriteOnServer(selection)) return *done;
+    if (std::optional<Outcome> done = WriteOnServer(selection, states_read)) return *done;
   }
+  if (states_read.valid()) s = states_read.get();
   if (s.ok()) s = selection.Open();
   if (!s.ok()) {
     ShowRuntimeError(run_, s);
@@ -254,7 +267,8 @@ db::Status ProductSync::ReadNextCode() {
   return s;
 }
 
-std::optional<Outcome> ProductSync::WriteOnServer(SyncSelection& selection) {
+std::optional<Outcome> ProductSync::WriteOnServer(SyncSelection& selection,
+                                                  std::future<db::Status>& states_read) {
   SyncStatements statements(Db(), Table("상품"), Table("사용약품"));
   db::Status s = ReadNextCode();
   if (s.ok()) s = statements.Prepare(/*batched=*/true);
@@ -265,18 +279,25 @@ std::optional<Outcome> ProductSync::WriteOnServer(SyncSelection& selection) {
   // Codes below zero would be formatted otherwise than the row loop does.
   if (!s.ok() || next_code_ < 0) return std::nullopt;
   total_ = selection.total();
-  if (total_ == 0) return Complete();
-  run_.progress.Progress(Percent(1, total_));
-  if (!CheckRun(BeginBatch())) return exit_;
-  int64_t added = 0;
-  s = statements.CollectFromRows(selection.table(), next_code_, today_, &added);
-  if (s.ok()) s = statements.Finish();
-  if (!s.ok()) {
-    Db().Rollback();
-    return std::nullopt;
+  if (total_ > 0) {
+    run_.progress.Progress(Percent(1, total_));
+    if (!CheckRun(BeginBatch())) return exit_;
+    s = statements.CollectFromRows(selection.table(), next_code_, today_, &summary_.products_added);
+    if (s.ok()) s = statements.Finish();
+    if (!s.ok()) {
+      Db().Rollback();
+      summary_.products_added = 0;
+      return std::nullopt;
+    }
   }
+  // The change count needs the products as they were: without them the writes are undone.
+  if (db::Status read = states_read.get(); !read.ok()) {
+    if (Db().in_transaction()) Db().Rollback();
+    ShowRuntimeError(run_, read);
+    return Outcome::kFailed;
+  }
+  if (total_ == 0) return Complete();
   if (!CheckRun(CommitBatch())) return exit_;
-  summary_.products_added = added;
   run_.timings.Stop(total_);
   return Complete();
 }
