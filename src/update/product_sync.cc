@@ -282,7 +282,11 @@ std::optional<Outcome> ProductSync::WriteOnServer(SyncSelection& selection,
   if (total_ > 0) {
     run_.progress.Progress(Percent(1, total_));
     if (!CheckRun(BeginBatch())) return exit_;
+    run_.progress.SetProgressLabel(CountLabel(0, "진행중."), false);
     s = statements.CollectFromRows(selection.table(), next_code_, today_, &summary_.products_added);
+    // The new products are in; the updates are about half of what is left.
+    run_.progress.Progress(50);
+    run_.progress.DoEvents();
     if (s.ok()) s = statements.Finish();
     if (!s.ok()) {
       Db().Rollback();
