@@ -226,12 +226,14 @@ Outcome ProductSync::RunSelection() {
   // The synchronisation writes no stock: the stock the change report shows is read here, while
   // the selection is still being made, instead of after the run.
   if (s.ok()) stock_read_ = records::StockOnHand(run_.store, &stock_);
+  if (s.ok() && !on_server) s = selection.Open();
   if (codes_read_.valid()) codes_read_.wait();
-  if (s.ok() && on_server) {
+  if (on_server) {
     if (std::optional<Outcome> done = WriteOnServer(selection, states_read)) return *done;
+    // The writes could not be made there: the rows go through the loop, which meets the failure.
+    s = states_read.get();
+    if (s.ok()) s = selection.Open();
   }
-  if (states_read.valid()) s = states_read.get();
-  if (s.ok()) s = selection.Open();
   if (!s.ok()) {
     ShowRuntimeError(run_, s);
     return Outcome::kFailed;
