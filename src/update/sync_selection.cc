@@ -129,7 +129,7 @@ std::string SyncSelection::LastingRows(const LastingWrites& lasting,
                             d.Quote("상품코드") +
                             ", '') RANGE BETWEEN CURRENT ROW AND CURRENT ROW)";
   auto last = [&](const std::string& condition, const char* name) {
-    return "MAX(" + sequence + ") FILTER (WHERE " + condition + ") OVER " + peers + " AS " +
+    return "MAX(CASE WHEN " + condition + " THEN " + sequence + " END) OVER " + peers + " AS " +
            d.Quote(name);
   };
   const std::string marked = "SELECT s.*, (" + lasting.adds + ") AS " + d.Quote("추가") + ", " +

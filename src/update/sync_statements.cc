@@ -99,7 +99,7 @@ db::ColumnValues InsertRow(const PriceRow& r, const std::string& code, const std
 std::vector<std::string> UpdateRowInSql(const db::Dialect& d, const std::string& alias) {
   auto column = [&](const char* name) { return alias + "." + d.Quote(name); };
   auto text = [&](const char* name) { return "COALESCE(CAST(" + column(name) + " AS TEXT), '')"; };
-  auto trimmed = [&](const char* name) { return "BTRIM(" + text(name) + ", ' ')"; };
+  auto trimmed = [&](const char* name) { return "TRIM(" + text(name) + ", ' ')"; };
   auto money = [&](const char* name) { return "ROUND(COALESCE(" + column(name) + ", 0), 4)"; };
   const std::string name = "REPLACE(" + text("약품명") + ", ' ', '')";
   return {
@@ -113,8 +113,8 @@ std::vector<std::string> UpdateRowInSql(const db::Dialect& d, const std::string&
       money("상한가"),
       money("저가가산금"),
       // records::RouteCode of the name.
-      "CASE WHEN STRPOS(" + name + ", '내복') > 0 THEN 0 WHEN STRPOS(" + name +
-          ", '외용') > 0 THEN 1 WHEN STRPOS(" + name + ", '주사') > 0 THEN 2 ELSE 0 END",
+      "CASE WHEN " + name + " LIKE '%내복%' THEN 0 WHEN " + name + " LIKE '%외용%' THEN 1 WHEN " +
+          name + " LIKE '%주사%' THEN 2 ELSE 0 END",
       trimmed("약품구분"),
       "3",
       trimmed("급여구분"),
@@ -372,16 +372,17 @@ db::Status SyncStatements::InsertFromRows(const std::string& rows,
   }
   if (!s.ok()) return s;
   // cls상품::FormatCode: ten digits at least, zero-padded.
-  const std::string number = "w." + d.Quote("새번호");
-  const std::string code = "CASE WHEN " + number + " < 10000000000 THEN LPAD(CAST(" + number +
-                           " AS TEXT), 10, '0') ELSE CAST(" + number + " AS TEXT) END";
+  const std::string number = "CAST(w." + d.Quote("새번호") + " AS TEXT)";
+  const std::string code = "CASE WHEN LENGTH(" + number +
+                           ") < 10 THEN SUBSTR('0000000000', 1, 10 - LENGTH(" + number + ")) || " +
+                           number + " ELSE " + number + " END";
   const std::vector<std::string> updated = UpdateColumns(true);
   std::string select;
   for (const std::string& column : columns) {
     auto at = std::find(updated.begin(), updated.end(), column);
     std::string value = column == kKey || column == "바코드" ? code
                         : column == "제조회사"
-                            ? "BTRIM(COALESCE(w." + d.Quote("업소명") + ", ''), ' ')"
+                            ? "TRIM(COALESCE(w." + d.Quote("업소명") + ", ''), ' ')"
                         : at != updated.end() ? values[at - updated.begin()]
                                               : "b." + d.Quote(column);
     select += (select.empty() ? "" : ", ") + value;
