@@ -4,8 +4,8 @@
 
 namespace update {
 
-LastingWrites LastingCollectedWrites(const db::Dialect& d, const SyncVariant& variant,
-                                     const std::string& products, const std::string& in_use) {
+LastingWrites LastingCollectedWrites(const db::Dialect& d, const std::string& products,
+                                     const std::string& in_use) {
   const std::string standard = d.Quote("표준코드");
   const std::string key = "COALESCE(" + d.Quote("상품코드") + ", '')";
   // The row loop's test for a row of a product already there: its standard code is the previous
@@ -22,15 +22,13 @@ LastingWrites LastingCollectedWrites(const db::Dialect& d, const SyncVariant& va
   const cascade::Conditions c = cascade::InSql(d, SyncSelection::kNoticeText);
   LastingWrites lasting;
   lasting.adds = "NOT " + existing;
+  // UpdateProduct and UpdateInUse of the server's form: a past period writes only the in-use
+  // row, and no standard code is left out of the in-use writes.
   lasting.product_written = existing + keyed(products) + " AND (" + c.current + " OR " +
-                            c.same_period + " OR " + c.future +
-                            (variant.file_store_cascade ? " OR " + c.past : "") + ")";
+                            c.same_period + " OR " + c.future + ")";
   lasting.in_use_written = existing + keyed(in_use) + " AND COALESCE(" + d.Quote("사용구분") +
                            ", 0) <> 0 AND (" + c.current + " OR " + c.same_period + " OR " +
                            c.future + " OR " + c.past + ")";
-  if (variant.skips_tarn0101_in_use) {
-    lasting.in_use_written += " AND COALESCE(" + standard + ", '') <> 'TARN0101'";
-  }
   return lasting;
 }
 

@@ -207,9 +207,10 @@ Outcome ProductSync::RunSelection() {
     if (!refresh_->run().ok()) return Outcome::kFailed;
     run_.timings.Start("synchronisation");
   }
-  // Collected writes on a server are made there, from the selection, in a few statements.
-  const bool on_server = batched_ && how.kind == SelectionReader::Kind::kSnapshot &&
-                         !variant_.strips_control_characters;
+  // Collected writes on a server are made there, from the selection, in a few statements, which
+  // state the server's form of the row loop.
+  const bool on_server =
+      batched_ && how.kind == SelectionReader::Kind::kSnapshot && variant_ == SyncVariant::Server();
   if (!during_refresh && !on_server) selection.StartMaking();
   StartReadingCurrentCodes();
   // On a server the products are read as they were before the run on the snapshot reader, while
@@ -276,7 +277,7 @@ std::optional<Outcome> ProductSync::WriteOnServer(SyncSelection& selection,
   if (s.ok()) s = statements.Prepare(/*batched=*/true);
   if (s.ok()) {
     s = selection.StoreLastingRows(
-        LastingCollectedWrites(Db().dialect(), variant_, Table("상품"), Table("사용약품")));
+        LastingCollectedWrites(Db().dialect(), Table("상품"), Table("사용약품")));
   }
   // Codes below zero would be formatted otherwise than the row loop does.
   if (!s.ok() || next_code_ < 0) return std::nullopt;

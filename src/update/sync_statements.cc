@@ -45,6 +45,8 @@ db::ColumnValues UpdateRow(const PriceRow& r, bool set_standard_code, bool barco
       {"임의조제", r.discretionary},
   };
   if (set_standard_code) row.push_back({"표준코드", r.standard_code});
+  // One insert rather than three push_backs: GCC 12 takes the moves of a reallocation for reads of
+  // an uninitialised value (-Wmaybe-uninitialized) once this file grows.
   row.insert(
       row.end(),
       {{"차액제외", r.difference_exclusion}, {"정리명", r.short_name}, {"청구규격", r.claim_size}});
@@ -93,13 +95,22 @@ db::ColumnValues InsertRow(const PriceRow& r, const std::string& code, const std
   return row;
 }
 
+// A column of a selection row (named with `alias`) as PriceRow::Read() reads it as text: NULL as
+// empty; and the same trimmed of blanks at both ends (Trim()).
+std::string TextInSql(const db::Dialect& d, const std::string& alias, const char* name) {
+  return "COALESCE(CAST(" + alias + "." + d.Quote(name) + " AS TEXT), '')";
+}
+std::string TrimmedInSql(const db::Dialect& d, const std::string& alias, const char* name) {
+  return "TRIM(" + TextInSql(d, alias, name) + ", ' ')";
+}
+
 // UpdateRow() of a price row as PriceRow::Read() reads it without removing control characters,
 // as SQL over a table of selection rows (named with `alias`): the same columns in the same order,
 // each an expression.
 std::vector<std::string> UpdateRowInSql(const db::Dialect& d, const std::string& alias) {
   auto column = [&](const char* name) { return alias + "." + d.Quote(name); };
-  auto text = [&](const char* name) { return "COALESCE(CAST(" + column(name) + " AS TEXT), '')"; };
-  auto trimmed = [&](const char* name) { return "TRIM(" + text(name) + ", ' ')"; };
+  auto text = [&](const char* name) { return TextInSql(d, alias, name); };
+  auto trimmed = [&](const char* name) { return TrimmedInSql(d, alias, name); };
   auto money = [&](const char* name) { return "ROUND(COALESCE(" + column(name) + ", 0), 4)"; };
   const std::string name = "REPLACE(" + text("약품명") + ", ' ', '')";
   return {
@@ -381,10 +392,9 @@ db::Status SyncStatements::InsertFromRows(const std::string& rows,
   for (const std::string& column : columns) {
     auto at = std::find(updated.begin(), updated.end(), column);
     std::string value = column == kKey || column == "바코드" ? code
-                        : column == "제조회사"
-                            ? "TRIM(COALESCE(w." + d.Quote("업소명") + ", ''), ' ')"
-                        : at != updated.end() ? values[at - updated.begin()]
-                                              : "b." + d.Quote(column);
+                        : column == "제조회사"               ? TrimmedInSql(d, "w", "업소명")
+                        : at != updated.end()                ? values[at - updated.begin()]
+                                                             : "b." + d.Quote(column);
     select += (select.empty() ? "" : ", ") + value;
   }
   s = database_.Execute(

@@ -22,6 +22,8 @@ struct SyncVariant {
   // rolling the run back and stopping.
   bool asks_after_failure;
 
+  bool operator==(const SyncVariant&) const = default;
+
   static const SyncVariant& FileStore() {
     static const SyncVariant variant{true, true, true, true, true, true};
     return variant;
