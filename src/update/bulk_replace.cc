@@ -1,13 +1,10 @@
 #include "update/bulk_replace.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "db/column_values.h"
-#include "db/engines.h"
 #include "platform/files.h"
 #include "records/price_master_columns.h"
 #include "update/backup_before_run.h"
@@ -15,7 +12,7 @@
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
-#include "update/sync_selection.h"
+#include "update/selection_ahead.h"
 
 namespace update {
 
@@ -40,22 +37,6 @@ db::Status ReplaceMaster(RunContext& run, db::Database& db, const std::string& m
   if (s.ok()) s = db.Commit();
   if (!s.ok() && db.in_transaction()) db.Rollback();
   return s;
-}
-
-// The selection may read the delivered rows instead of the master, and so be made while the master
-// is refreshed, where every column it reads is declared alike in both: SQLite then stores each
-// delivered value in the master as it stands. Empty where they differ or cannot be told apart.
-std::string RowsAsRefreshed(db::Database& db, const std::string& master,
-                            const std::string& delivered) {
-  const std::string columns = db::QuotedList(db.dialect(), SyncSelection::MasterColumns());
-  std::vector<std::string> in_master, in_delivered;
-  if (!db::DeclaredTypes(db, "SELECT " + columns + " FROM " + master, &in_master).ok() ||
-      !db::DeclaredTypes(db, "SELECT " + columns + " FROM " + delivered, &in_delivered).ok() ||
-      in_master != in_delivered ||
-      std::find(in_master.begin(), in_master.end(), "") != in_master.end()) {
-    return "";
-  }
-  return delivered;
 }
 
 }  // namespace
@@ -85,6 +66,13 @@ RunResult BulkReplace(RunContext& run) {
   int64_t rows = 0;
   RunResult result;
   {
+    // A selection made ahead must have copied the products before the files change their journal
+    // mode; one that could not is made anew.
+    SelectionAhead* ahead = run.selection_ahead;
+    if (ahead != nullptr && !ahead->ProductsCopied()) {
+      ahead->Drop();
+      ahead = nullptr;
+    }
     auto note = [&](const database::JournalModes& own) {
       run.pending.KeepJournalModes(own);
       return run.pending.Write(previous, resume ? &*resume : nullptr).ok();
@@ -97,6 +85,8 @@ RunResult BulkReplace(RunContext& run) {
     const std::string delivered = run.delivered.Table("DBF심평원약");
     MasterRefresh refresh;
     refresh.rows_as_refreshed = RowsAsRefreshed(db, master, delivered);
+    if (ahead != nullptr && refresh.rows_as_refreshed.empty()) ahead->Drop();
+    if (!refresh.rows_as_refreshed.empty()) refresh.ahead = ahead;
     refresh.run = [&] {
       run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
       run.timings.Start("master refresh");

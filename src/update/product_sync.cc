@@ -22,6 +22,7 @@
 #include "update/price_comparison.h"
 #include "update/price_row.h"
 #include "update/run_common.h"
+#include "update/selection_ahead.h"
 #include "update/sync_selection.h"
 #include "update/sync_statements.h"
 
@@ -190,8 +191,16 @@ Outcome ProductSync::RunSelection() {
   // that keeps reading the products as they were before the first write; elsewhere the selection
   // is taken into a work table first, on a second connection where the store has one, and read
   // back ahead of the loop from there.
+  // A full update's selection may have been made ahead, while the run was checked.
   SelectionReader how{nullptr, SelectionReader::Kind::kSnapshot};
-  std::unique_ptr<db::Database> reader = batched_ ? run_.store.OpenSnapshotReader() : nullptr;
+  std::unique_ptr<db::Database> reader;
+  std::unique_ptr<SyncSelection> made_ahead;
+  if (refresh_ != nullptr && refresh_->ahead != nullptr) {
+    made_ahead = refresh_->ahead->TakeOver(&reader);
+    how.kind = SelectionReader::Kind::kSecond;
+  } else if (batched_) {
+    reader = run_.store.OpenSnapshotReader();
+  }
   if (!reader) {
     reader = run_.store.OpenSecondReader();
     how.kind = SelectionReader::Kind::kSecond;
@@ -200,9 +209,14 @@ Outcome ProductSync::RunSelection() {
   // The selection is made while the master is refreshed where it can read the refreshed rows
   // elsewhere; otherwise it reads the master once it is refreshed.
   const bool during_refresh = refresh_ != nullptr && !refresh_->rows_as_refreshed.empty();
-  SyncSelection selection(Db(), during_refresh ? refresh_->rows_as_refreshed : Table("DBF심평원약"),
-                          Table("상품"), full_, previous_, notice_, how);
-  if (during_refresh) selection.StartMaking();
+  std::unique_ptr<SyncSelection> made_here;
+  if (!made_ahead) {
+    made_here = std::make_unique<SyncSelection>(
+        Db(), during_refresh ? refresh_->rows_as_refreshed : Table("DBF심평원약"), Table("상품"),
+        full_, previous_, notice_, how);
+    if (during_refresh) made_here->StartMaking();
+  }
+  SyncSelection& selection = made_ahead ? *made_ahead : *made_here;
   if (refresh_ != nullptr) {
     if (!refresh_->run().ok()) return Outcome::kFailed;
     run_.timings.Start("synchronisation");

@@ -19,6 +19,9 @@ struct MasterRefresh {
   // selection reads them there, so that it is made while the master is refreshed. Empty: the
   // selection reads the master once it is refreshed.
   std::string rows_as_refreshed;
+  // The selection of a full update made ahead from these rows, taken over instead of made here;
+  // null: none.
+  SelectionAhead* ahead = nullptr;
 };
 
 // Rewrites and adds products from the refreshed price master by standard code and records the

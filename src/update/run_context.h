@@ -17,6 +17,8 @@
 
 namespace update {
 
+class SelectionAhead;
+
 struct UpdateOptions {
   // Server mode writes one statement per row, as the procedure is written, instead of collecting
   // the writes: the reference the collected writes are compared with.
@@ -60,6 +62,8 @@ struct RunContext {
   std::string backup_made{};  // the backup's host path once made
   // The run works on a copy of the data, or in a transaction that is rolled back at its end.
   bool dry_run = false;
+  // A full update's selection, made while the run was checked; null: none.
+  SelectionAhead* selection_ahead = nullptr;
 };
 
 // How a run ended.

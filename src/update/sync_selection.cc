@@ -55,6 +55,7 @@ SyncSelection::SyncSelection(db::Database& database, std::string master, std::st
       previous_(previous_notice_date),
       notice_(notice_date) {
   table_ = database_.dialect().WorkTable("갱신선택");
+  joined_ = products_;
 }
 
 SyncSelection::~SyncSelection() {
@@ -90,7 +91,7 @@ std::string SyncSelection::Columns() const {
 
 std::string SyncSelection::From(std::vector<db::Value>* params) const {
   const db::Dialect& d = database_.dialect();
-  std::string from = " From " + master_ + " as 심 Left Join " + products_ + " as 상 on 심." +
+  std::string from = " From " + master_ + " as 심 Left Join " + joined_ + " as 상 on 심." +
                      d.Quote("표준코드") + " = 상." + d.Quote("표준코드");
   params->clear();
   if (!all_rows_) {
@@ -111,6 +112,29 @@ void SyncSelection::StartMaking() {
   ahead_ = std::make_unique<db::RowsAhead>(*reader_.connection,
                                            "SELECT " + Columns() + from + " ORDER BY " + Order(),
                                            params, kChunkRows);
+}
+
+void SyncSelection::StartMakingFromCopy() {
+  db::Database& on = *reader_.connection;
+  const std::string copy = on.dialect().WorkTable("갱신상품사본");
+  copied_ = copying_.get_future().share();
+  making_ = std::async(std::launch::async, [this, &on, copy] {
+    db::Status s = CopyProducts(on, copy);
+    if (s.ok()) joined_ = copy;
+    copying_.set_value(s);
+    return s.ok() ? MakeTable(on) : s;
+  });
+}
+
+db::Status SyncSelection::CopyProducts(db::Database& on, const std::string& copy) {
+  const db::Dialect& d = on.dialect();
+  std::string columns = d.Quote("표준코드");
+  for (std::string_view name : kJoinedProductColumns) columns += ", " + d.Quote(std::string(name));
+  // Copied in stored order, the copy's own order keeps the ties of the selection as they were.
+  const std::string stored = d.StoredOrderKey("p");
+  on.Execute("DROP TABLE IF EXISTS " + copy);
+  return on.Execute(d.CreateWorkTable(copy, "SELECT " + columns + " FROM " + products_ + " AS p",
+                                      stored.empty() ? "" : d.Ascending(stored)));
 }
 
 std::string SyncSelection::LastingRows(const LastingWrites& lasting,
@@ -137,7 +161,7 @@ std::string SyncSelection::LastingRows(const LastingWrites& lasting,
                              last(lasting.in_use_written, "사용끝") + " FROM (" + rows +
                              ") AS s CROSS JOIN (SELECT CAST(? AS TEXT) AS " + d.Quote("고시일") +
                              ") AS 기준";
-  params->push_back(db::Value(notice_));
+  params->emplace_back(notice_);
   return "SELECT * FROM (" + marked + ") AS t WHERE " + d.Quote("추가") + " OR " + sequence +
          " = " + d.Quote("상품끝") + " OR " + sequence + " = " + d.Quote("사용끝") + " OR " +
          d.Quote("마지막");

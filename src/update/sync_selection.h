@@ -69,6 +69,12 @@ class SyncSelection {
   // thread, so that the caller can go on meanwhile. The caller writes nothing the selection reads
   // before Open() has returned.
   void StartMaking();
+  // StartMaking() on a second reader, from a copy of the products' columns the selection reads,
+  // taken there first: once products_copied() is ready, making the rest holds no lock on the
+  // pharmacy's files, which may then change their journal mode and be written. The selection sees
+  // the products as they were copied.
+  void StartMakingFromCopy();
+  std::shared_future<db::Status> products_copied() const { return copied_; }
   db::Status Open();
   int64_t total() const { return total_; }
   // Positions on the next row; false at the end. The row is current() until the next call.
@@ -85,6 +91,8 @@ class SyncSelection {
   std::string Order() const;
   // The selection's rows, numbered and marked as StoreLastingRows() stores them.
   std::string LastingRows(const LastingWrites& lasting, std::vector<db::Value>* params) const;
+  // Copies the columns of the products the selection reads into a work table on `on`.
+  db::Status CopyProducts(db::Database& on, const std::string& copy);
   // Makes the work table on `on` and counts its rows.
   db::Status MakeTable(db::Database& on);
   db::Status CreateTable(db::Database& on);
@@ -102,6 +110,9 @@ class SyncSelection {
   std::future<db::Status> making_;    // StartMaking()'s work table and count
   std::unique_ptr<db::RowsAhead> ahead_;
   std::string master_, products_, table_;
+  std::string joined_;  // the products the selection joins: products_ or a copy of them
+  std::promise<db::Status> copying_;
+  std::shared_future<db::Status> copied_;  // StartMakingFromCopy()'s copy
   bool all_rows_;
   double previous_;
   std::string notice_;

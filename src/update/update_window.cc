@@ -12,6 +12,7 @@
 #include "update/bulk_replace.h"
 #include "update/incremental_merge.h"
 #include "update/run_common.h"
+#include "update/selection_ahead.h"
 #include "update/start_checks.h"
 
 namespace update {
@@ -122,6 +123,11 @@ void frm보험약품갱신::OnStartClicked() {
     Finish(RunResult{Outcome::kFailed, {}});
     return;
   }
+  // A full update's selection is made while the checks run: they leave the second processor idle.
+  std::unique_ptr<SelectionAhead> ahead;
+  if (context_.procedure == Procedure::kBulkReplace && full_update()) {
+    ahead = SelectionAhead::Start(context_.store, *delivered_, notice_date_);
+  }
   std::string digest;
   context_.timings.Start("checks");
   StartDecision decision =
@@ -140,7 +146,7 @@ void frm보험약품갱신::OnStartClicked() {
       Finish(RunResult{Outcome::kCancelled, {}});
       return;
   }
-  RunResult result = RunUpdate();
+  RunResult result = RunUpdate(ahead.get());
   if (result.outcome == Outcome::kUpdated) RecordAppliedFile(digest);
   Finish(std::move(result));
 }
@@ -158,7 +164,7 @@ void frm보험약품갱신::RecordAppliedFile(const std::string& digest) {
   }
 }
 
-RunResult frm보험약품갱신::RunUpdate() {
+RunResult frm보험약품갱신::RunUpdate(SelectionAhead* ahead) {
   PendingSync pending(context_.pending_note_host_path);
   RunContext run{context_.store,
                  *delivered_,
@@ -174,6 +180,7 @@ RunResult frm보험약품갱신::RunUpdate() {
   run.errors = context_.errors;
   run.change_report_host_folder = context_.change_report_host_folder;
   run.dry_run = context_.options.dry_run;
+  run.selection_ahead = ahead;
   if (!run.dry_run) run.backup = context_.backup;
   using Answers = ui::RunOptions::Answers;
   run.after_row_failure = context_.options.continue_on_error          ? AfterRowFailure::kContinue
