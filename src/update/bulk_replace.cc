@@ -84,9 +84,10 @@ RunResult BulkReplace(RunContext& run) {
         run.store.BeginWrites(run.pending.journal_modes(), note);
     const std::string delivered = run.delivered.Table("DBF심평원약");
     MasterRefresh refresh;
-    refresh.rows_as_refreshed = RowsAsRefreshed(db, master, delivered);
-    if (ahead != nullptr && refresh.rows_as_refreshed.empty()) ahead->Drop();
-    if (!refresh.rows_as_refreshed.empty()) refresh.ahead = ahead;
+    // A selection made ahead reads the rows it was started on.
+    refresh.rows_as_refreshed =
+        ahead != nullptr ? ahead->rows() : RowsAsRefreshed(db, master, delivered);
+    refresh.ahead = ahead;
     refresh.run = [&] {
       run.progress.SetMessage("심평원약가 마스터를 수정중입니다. 잠시만 기다려 주십시요", false);
       run.timings.Start("master refresh");

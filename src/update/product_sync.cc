@@ -194,9 +194,9 @@ Outcome ProductSync::RunSelection() {
   // A full update's selection may have been made ahead, while the run was checked.
   SelectionReader how{nullptr, SelectionReader::Kind::kSnapshot};
   std::unique_ptr<db::Database> reader;
-  std::unique_ptr<SyncSelection> made_ahead;
+  std::unique_ptr<SyncSelection> owned;  // destroyed before its reader
   if (refresh_ != nullptr && refresh_->ahead != nullptr) {
-    made_ahead = refresh_->ahead->TakeOver(&reader);
+    owned = refresh_->ahead->TakeOver(&reader);
     how.kind = SelectionReader::Kind::kSecond;
   } else if (batched_) {
     reader = run_.store.OpenSnapshotReader();
@@ -209,14 +209,13 @@ Outcome ProductSync::RunSelection() {
   // The selection is made while the master is refreshed where it can read the refreshed rows
   // elsewhere; otherwise it reads the master once it is refreshed.
   const bool during_refresh = refresh_ != nullptr && !refresh_->rows_as_refreshed.empty();
-  std::unique_ptr<SyncSelection> made_here;
-  if (!made_ahead) {
-    made_here = std::make_unique<SyncSelection>(
+  if (!owned) {
+    owned = std::make_unique<SyncSelection>(
         Db(), during_refresh ? refresh_->rows_as_refreshed : Table("DBF심평원약"), Table("상품"),
         full_, previous_, notice_, how);
-    if (during_refresh) made_here->StartMaking();
+    if (during_refresh) owned->StartMaking();
   }
-  SyncSelection& selection = made_ahead ? *made_ahead : *made_here;
+  SyncSelection& selection = *owned;
   if (refresh_ != nullptr) {
     if (!refresh_->run().ok()) return Outcome::kFailed;
     run_.timings.Start("synchronisation");

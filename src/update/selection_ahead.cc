@@ -25,14 +25,14 @@ std::string RowsAsRefreshed(db::Database& db, const std::string& master,
 std::unique_ptr<SelectionAhead> SelectionAhead::Start(database::Store& store,
                                                       database::DeliveredFile& delivered,
                                                       const std::string& notice_date) {
-  const std::string rows =
-      RowsAsRefreshed(store.db(), store.Table("DBF심평원약"), delivered.Table("DBF심평원약"));
-  if (rows.empty()) return nullptr;
   auto ahead = std::make_unique<SelectionAhead>();
+  ahead->rows_ =
+      RowsAsRefreshed(store.db(), store.Table("DBF심평원약"), delivered.Table("DBF심평원약"));
+  if (ahead->rows_.empty()) return nullptr;
   ahead->reader_ = store.OpenSecondReader();
   if (!ahead->reader_) return nullptr;
   ahead->selection_ = std::make_unique<SyncSelection>(
-      store.db(), rows, store.Table("상품"), /*all_rows=*/true, /*previous_notice_date=*/0,
+      store.db(), ahead->rows_, store.Table("상품"), /*all_rows=*/true, /*previous_notice_date=*/0,
       notice_date, SelectionReader{ahead->reader_.get(), SelectionReader::Kind::kSecond});
   ahead->selection_->StartMakingFromCopy();
   return ahead;

@@ -23,7 +23,7 @@ std::string RowsAsRefreshed(db::Database& db, const std::string& master,
 class SelectionAhead {
  public:
   // Starts making it where the store has a second connection and the selection may read the
-  // delivered rows; null otherwise.
+  // delivered rows (RowsAsRefreshed); null otherwise.
   static std::unique_ptr<SelectionAhead> Start(database::Store& store,
                                                database::DeliveredFile& delivered,
                                                const std::string& notice_date);
@@ -31,6 +31,8 @@ class SelectionAhead {
   // Waits until the selection has copied the products it reads. False when the copy failed: the
   // selection is then not to be taken over.
   bool ProductsCopied();
+  // The table of the rows the selection reads (RowsAsRefreshed at its start).
+  const std::string& rows() const { return rows_; }
 
   // Hands the selection and its connection over; `reader` must outlive the selection.
   std::unique_ptr<SyncSelection> TakeOver(std::unique_ptr<db::Database>* reader);
@@ -39,6 +41,7 @@ class SelectionAhead {
   void Drop();
 
  private:
+  std::string rows_;
   std::unique_ptr<db::Database> reader_;
   std::unique_ptr<SyncSelection> selection_;
 };
