@@ -58,9 +58,9 @@ class EmbeddedStore : public Store {
 
   db::Database& RecordWriter() override { return *main_db_; }
 
-  BatchPlan batches(bool) override {
+  BatchPlan batches(bool one_by_one) override {
     return BatchPlan{BatchPlan::Mode::kEveryRows, kBatchRows, kPauseMs, /*resumable=*/true,
-                     /*holds_writes=*/true};
+                     /*holds_writes=*/!one_by_one};
   }
 
   db::Status OpenDelivered(const std::string&, std::unique_ptr<DeliveredFile>* out) override {

@@ -50,7 +50,7 @@ class Store : public records::RecordTables {
   // The connection that writes the run record 갱신정보.
   virtual db::Database& RecordWriter() = 0;
   // How the synchronisation commits. `one_by_one` asks for one statement per write even where the
-  // store could collect them (the reference the collected writes are compared with).
+  // store could collect or hold them (the reference the faster forms are compared with).
   virtual BatchPlan batches(bool one_by_one) = 0;
 
   // The delivered file at `host_path`: in the embedded store the links staging made (the path is

@@ -1,6 +1,7 @@
 #include "db/column_values.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace db {
@@ -108,6 +109,15 @@ Status ValuesInOrder(const ColumnValues& row, const std::vector<std::string>& co
 Status RowStatement::Execute(const ColumnValues& row, int64_t* affected) {
   Status s = ValuesInOrder(row, parameters_, &values_);
   return s.ok() ? statement_->Execute(values_, affected) : s;
+}
+
+Status RowStatement::ExecuteInOrder(const std::vector<Value>& values, int64_t* affected) {
+  if (values.size() != parameters_.size()) {
+    return Status::Error(Status::kItemNotFound,
+                         "The row has " + std::to_string(values.size()) + " values for " +
+                             std::to_string(parameters_.size()) + " columns.");
+  }
+  return statement_->Execute(values, affected);
 }
 
 }  // namespace db

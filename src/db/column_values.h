@@ -36,7 +36,7 @@ std::string QuotedList(const Dialect& dialect, const std::vector<std::string>& c
 
 // A prepared INSERT or UPDATE over a fixed list of columns; each execution takes a row and binds
 // every value to the column of the same name. A row that lacks one of the statement's columns or
-// carries another one fails with kInvalidArgument.
+// carries another one fails with kItemNotFound.
 class RowStatement {
  public:
   // INSERT INTO table (columns) VALUES (?, ...). `table` is quoted (and qualified) already.
@@ -49,6 +49,10 @@ class RowStatement {
                               std::unique_ptr<RowStatement>* out);
 
   Status Execute(const ColumnValues& row, int64_t* affected = nullptr);
+  // Executes with `values` in the order of the statement's columns, the key last in an update: for
+  // loops that write many rows and list their values with the routine that listed the columns the
+  // statement was prepared with. Fails with kItemNotFound when the count differs.
+  Status ExecuteInOrder(const std::vector<Value>& values, int64_t* affected = nullptr);
 
  private:
   RowStatement(std::vector<std::string> parameters, std::unique_ptr<Statement> statement)

@@ -310,7 +310,7 @@ db::Status Merge::Run(int64_t* rows) {
   if (count > 0) {
     run_.progress.Progress(Percent(1, count));
   }
-  if (run_.options.server_writes_one_by_one) {
+  if (run_.options.writes_one_by_one) {
     if (!(s = before_commit_()).ok()) return s;
     if (!run_.full_update) {
       s = server_.Execute(

@@ -1,6 +1,7 @@
 #include "update/price_row.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "records/route_code.h"
 #include "update/run_common.h"
@@ -9,11 +10,15 @@ namespace update {
 
 namespace {
 
-std::string Trim(const std::string& text) {
+// `text` without blanks at either end, into `out`.
+void AssignTrimmed(std::string_view text, std::string* out) {
   size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
+  if (begin == std::string_view::npos) {
+    out->clear();
+    return;
+  }
   size_t end = text.find_last_not_of(' ');
-  return text.substr(begin, end - begin + 1);
+  out->assign(text.substr(begin, end - begin + 1));
 }
 
 int Column(const db::Recordset& rs, const char* name) { return rs.column_index(name); }
@@ -21,6 +26,19 @@ int Column(const db::Recordset& rs, const char* name) { return rs.column_index(n
 const db::Value& Field(const db::Recordset& rs, int index) {
   static const db::Value kNull;
   return index < 0 ? kNull : rs.field(index);
+}
+
+// The field as Value::AsText() gives it, into `out` without a copy of text in between.
+void AssignText(const db::Value& value, std::string* out) {
+  if (const std::string* text = value.if_text()) {
+    out->assign(*text);
+  } else {
+    *out = value.AsText();
+  }
+}
+
+void AssignText(const db::Recordset& rs, int index, std::string* out) {
+  AssignText(Field(rs, index), out);
 }
 
 }  // namespace
@@ -64,48 +82,55 @@ const std::vector<std::string>& SelectionColumns::Names() {
 
 double Money(const db::Value& value) { return std::round(value.AsDouble(0) * 10000.0) / 10000.0; }
 
-PriceRow PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
-                        const std::string& notice_date, bool strip_control_characters) {
-  PriceRow r;
+void PriceRow::Read(const db::Recordset& rs, const SelectionColumns& c,
+                    const std::string& notice_date, bool strip_control_characters) {
   const db::Value& start = Field(rs, c.적용시작일);
-  r.start_date = start.is_null() ? notice_date : start.AsText();
-  r.ingredient = Field(rs, c.주성분코드).AsText();
-  r.maker = Field(rs, c.업소명).AsText();
-  r.maker_trimmed = Trim(r.maker);
-  if (strip_control_characters) r.maker = RemoveChar(r.maker, '\0');
-  r.start_text = start.AsText();
+  AssignText(start, &start_text);
+  start_date = start.is_null() ? notice_date : start_text;
+  AssignText(rs, c.주성분코드, &ingredient);
+  AssignText(rs, c.업소명, &maker);
+  AssignTrimmed(maker, &maker_trimmed);
+  if (strip_control_characters) std::erase(maker, '\0');
   const db::Value& end = Field(rs, c.적용종료일);
-  r.end_date = end.AsText();
-  r.end_is_null = end.is_null();
-  r.upper_price = Money(Field(rs, c.상한가));
-  r.low_price_bonus = Money(Field(rs, c.저가가산금));
-  r.name = RemoveChar(Field(rs, c.약품명).AsText(), ' ');
-  r.drug_class = Trim(Field(rs, c.약품구분).AsText());
-  r.route = records::RouteCode(r.name);
-  r.unit = Field(rs, c.규격단위).AsText();
-  r.in_use = static_cast<int16_t>(Field(rs, c.사용구분).AsInt(0));
+  AssignText(end, &end_date);
+  end_is_null = end.is_null();
+  upper_price = Money(Field(rs, c.상한가));
+  low_price_bonus = Money(Field(rs, c.저가가산금));
+  AssignText(rs, c.약품명, &name);
+  std::erase(name, ' ');
+  AssignText(rs, c.약품구분, &drug_class);
+  AssignTrimmed(std::string_view(drug_class), &drug_class);
+  route = records::RouteCode(name);
+  AssignText(rs, c.규격단위, &unit);
+  in_use = static_cast<int16_t>(Field(rs, c.사용구분).AsInt(0));
   // An empty benefit class reads as empty text in both modes.
-  r.benefit = Field(rs, c.급여구분).AsText();
-  r.benefit =
-      strip_control_characters ? RemoveChar(RemoveChar(r.benefit, '\0'), '\r') : Trim(r.benefit);
-  r.dur = Field(rs, c.DUR여부).AsText();
-  r.age_limit = Field(rs, c.제한연령).AsText();
-  r.age_class = Field(rs, c.연령구분).AsText();
-  r.substitute = Field(rs, c.저가약대체).AsText();
-  r.discretionary = Field(rs, c.임의조제).AsText();
+  AssignText(rs, c.급여구분, &benefit);
+  if (strip_control_characters) {
+    std::erase_if(benefit, [](char ch) { return ch == '\0' || ch == '\r'; });
+  } else {
+    AssignTrimmed(std::string_view(benefit), &benefit);
+  }
+  AssignText(rs, c.DUR여부, &dur);
+  AssignText(rs, c.제한연령, &age_limit);
+  AssignText(rs, c.연령구분, &age_class);
+  AssignText(rs, c.저가약대체, &substitute);
+  AssignText(rs, c.임의조제, &discretionary);
   const db::Value& standard = Field(rs, c.표준코드);
-  r.standard_code = standard.AsText();
-  r.standard_is_null = standard.is_null();
-  r.difference_exclusion = static_cast<int16_t>(Field(rs, c.차액제외).AsInt(0));
-  const db::Value& short_name = Field(rs, c.정리명);
-  r.short_name = short_name.is_null() ? r.name : short_name.AsText();
-  r.claim_size = Field(rs, c.청구규격).AsDouble(0);
-  r.agency_code = Field(rs, c.코드).AsText();
-  r.product_code = Field(rs, c.상품코드).AsText();
-  const db::Value& product_end = Field(rs, c.기준일자2);
-  r.product_end = product_end.AsText();
-  r.product_end_is_null = product_end.is_null();
-  return r;
+  AssignText(standard, &standard_code);
+  standard_is_null = standard.is_null();
+  difference_exclusion = static_cast<int16_t>(Field(rs, c.차액제외).AsInt(0));
+  const db::Value& short_field = Field(rs, c.정리명);
+  if (short_field.is_null()) {
+    short_name = name;
+  } else {
+    AssignText(short_field, &short_name);
+  }
+  claim_size = Field(rs, c.청구규격).AsDouble(0);
+  AssignText(rs, c.코드, &agency_code);
+  AssignText(rs, c.상품코드, &product_code);
+  const db::Value& joined_end = Field(rs, c.기준일자2);
+  AssignText(joined_end, &product_end);
+  product_end_is_null = joined_end.is_null();
 }
 
 db::Status PriceRow::Refusal() const {

@@ -45,8 +45,10 @@ struct PriceRow {
   std::string product_end;       // joined 기준일자2
   bool product_end_is_null = true;
 
-  static PriceRow Read(const db::Recordset& rs, const SelectionColumns& c,
-                       const std::string& notice_date, bool strip_control_characters);
+  // Takes the values of the selection's current row. The row loop keeps one PriceRow and reads
+  // every row into it, so that its texts reuse their buffers.
+  void Read(const db::Recordset& rs, const SelectionColumns& c, const std::string& notice_date,
+            bool strip_control_characters);
   // Why the row cannot be synchronised (a 표준코드 holding a NUL character, which C strings and
   // other engines would cut short, so that it would match another product); OK when it can.
   db::Status Refusal() const;

@@ -40,7 +40,7 @@ class ProductSync {
       : run_(run),
         variant_(variant),
         refresh_(refresh),
-        plan_(run.store.batches(run.options.server_writes_one_by_one)),
+        plan_(run.store.batches(run.options.writes_one_by_one)),
         batched_(plan_.mode == database::BatchPlan::Mode::kCollected),
         previous_(previous_notice_date),
         note_(plan_.resumable ? &run.pending : nullptr),
@@ -148,6 +148,7 @@ class ProductSync {
   std::string previous_standard_;
   Outcome exit_ = Outcome::kFailed;
   SelectionColumns columns_{};
+  PriceRow row_;  // the current row, read into the same texts every time
   const db::Recordset* current_row_ = nullptr;
   int repair_number_ = 0;   // set when the failure handler chose the repair path
   int64_t failed_row_ = 0;  // counter of the last row that failed
@@ -446,7 +447,8 @@ std::string ProductSync::CountLabel(int64_t rows, const std::string& state) cons
 }
 
 bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements) {
-  PriceRow row = PriceRow::Read(rs, columns_, notice_, variant_.strips_control_characters);
+  PriceRow& row = row_;
+  row.Read(rs, columns_, notice_, variant_.strips_control_characters);
   if (resume_) AsBeforeInterruptedRun(&row);
   ShowRowProgress(row);
   // A row the synchronisation cannot match is refused like a row whose statement failed; going on

@@ -20,9 +20,10 @@ namespace update {
 class SelectionAhead;
 
 struct UpdateOptions {
-  // Server mode writes one statement per row, as the procedure is written, instead of collecting
-  // the writes: the reference the collected writes are compared with.
-  bool server_writes_one_by_one = false;
+  // The synchronisation writes one statement per row, as the procedure is written, instead of
+  // collecting the writes (server) or holding each batch's (embedded), and the server's merge
+  // deletes and inserts row by row: the reference the faster forms are compared with.
+  bool writes_one_by_one = false;
   // How long a batch waits for a database that another program holds locked before the run gives
   // up (tests shorten it).
   int lock_wait_ms = 60000;

@@ -19,79 +19,114 @@ constexpr size_t kPendingProducts = 2000;
 
 const char kKey[] = "상품코드";
 
-// The cascade update of one product from a price row (the key not included). `set_standard_code`
-// adds 표준코드; `barcode_as_text` writes 바코드2 as the text "0" instead of the number.
+const std::string kZeroText = "0";
+
+// The cascade update of one product from a price row (the key not included), column by column in
+// the statements' order: `put(column, value)`, the value a text, a whole number or a number.
+// `standard_code` is the 표준코드 to set, null to leave it; `barcode_as_text` writes 바코드2 as the
+// text "0" instead of the number.
+template <typename Put>
+void ForEachUpdateValue(const PriceRow& r, const std::string* standard_code, bool barcode_as_text,
+                        Put&& put) {
+  put("상품명", r.name);
+  put("제조회사", r.maker);
+  put("취급단위", r.unit);
+  put("성분코드", r.ingredient);
+  put("연합회코드", r.agency_code);
+  put("기준일자1", r.start_text);
+  put("기준일자2", r.end_date);
+  put("약가1", r.upper_price);
+  put("약가2", r.low_price_bonus);
+  put("복용구분", r.route);
+  put("약품구분", r.drug_class);
+  put("코드구분", 3);
+  put("급여구분", r.benefit);
+  if (barcode_as_text) {
+    put("바코드2", kZeroText);
+  } else {
+    put("바코드2", 0);
+  }
+  put("바코드구분", 0);
+  put("DUR여부", r.dur);
+  put("제한연령", r.age_limit);
+  put("연령구분", r.age_class);
+  put("저가약대체", r.substitute);
+  put("임의조제", r.discretionary);
+  if (standard_code != nullptr) put("표준코드", *standard_code);
+  put("차액제외", r.difference_exclusion);
+  put("정리명", r.short_name);
+  put("청구규격", r.claim_size);
+}
+
+// Sets `slot` to `value`, reusing the text buffer it holds.
+void Put(db::Value& slot, const std::string& value) { slot.AssignText(value.data(), value.size()); }
+void Put(db::Value& slot, int value) { slot = db::Value(value); }
+void Put(db::Value& slot, double value) { slot = db::Value(value); }
+
 db::ColumnValues UpdateRow(const PriceRow& r, bool set_standard_code, bool barcode_as_text) {
-  db::ColumnValues row = {
-      {"상품명", r.name},
-      {"제조회사", r.maker},
-      {"취급단위", r.unit},
-      {"성분코드", r.ingredient},
-      {"연합회코드", r.agency_code},
-      {"기준일자1", r.start_text},
-      {"기준일자2", r.end_date},
-      {"약가1", r.upper_price},
-      {"약가2", r.low_price_bonus},
-      {"복용구분", r.route},
-      {"약품구분", r.drug_class},
-      {"코드구분", 3},
-      {"급여구분", r.benefit},
-      {"바코드2", barcode_as_text ? db::Value("0") : db::Value(0)},
-      {"바코드구분", 0},
-      {"DUR여부", r.dur},
-      {"제한연령", r.age_limit},
-      {"연령구분", r.age_class},
-      {"저가약대체", r.substitute},
-      {"임의조제", r.discretionary},
-  };
-  if (set_standard_code) row.push_back({"표준코드", r.standard_code});
-  // One insert rather than three push_backs: GCC 12 takes the moves of a reallocation for reads of
-  // an uninitialised value (-Wmaybe-uninitialized) once this file grows.
-  row.insert(
-      row.end(),
-      {{"차액제외", r.difference_exclusion}, {"정리명", r.short_name}, {"청구규격", r.claim_size}});
+  db::ColumnValues row;
+  row.reserve(25);  // every column and the key
+  ForEachUpdateValue(
+      r, set_standard_code ? &r.standard_code : nullptr, barcode_as_text,
+      [&row](const char* column, const auto& value) { row.emplace_back(column, value); });
   return row;
 }
+
+// A new product as InsertRow() writes it: the product defaults, and the place of every column set
+// from the row, found once by name.
+struct InsertTemplate {
+  db::ColumnValues row;
+  std::vector<size_t> update_at;  // of each column of UpdateRow(), in its order
+  size_t key_at, barcode_at, maker_at, carried_at;
+
+  static const InsertTemplate& Get() {
+    static const InsertTemplate kTemplate = [] {
+      InsertTemplate t;
+      t.row = records::DefaultProductRow();
+      db::DropColumn(t.row, "팩단위관리");
+      // A column the defaults lack comes last.
+      auto at = [&t](std::string_view column) {
+        auto found = std::find_if(t.row.begin(), t.row.end(), [column](const db::ColumnValue& c) {
+          return c.column == column;
+        });
+        if (found != t.row.end()) return static_cast<size_t>(found - t.row.begin());
+        t.row.push_back({column, db::Value()});
+        return t.row.size() - 1;
+      };
+      for (const db::ColumnValue& c : UpdateRow(PriceRow(), true, false)) {
+        t.update_at.push_back(at(c.column));
+      }
+      t.key_at = at(kKey);
+      t.barcode_at = at("바코드");
+      t.maker_at = at("제조회사");
+      t.carried_at = at("이월일자");
+      return t;
+    }();
+    return kTemplate;
+  }
+
+  // Sets the values a new product takes from its price row, its code and `today`: `slot(i)` is the
+  // value of the template's column i, which holds the template's value or that of an earlier row.
+  template <typename Slot>
+  void Fill(const PriceRow& r, const std::string& code, const std::string& today,
+            Slot&& slot) const {
+    size_t i = 0;
+    ForEachUpdateValue(r, &r.standard_code, /*barcode_as_text=*/false,
+                       [&](const char*, const auto& value) { Put(slot(update_at[i++]), value); });
+    Put(slot(key_at), code);
+    Put(slot(barcode_at), code);
+    Put(slot(maker_at), r.maker_trimmed);
+    Put(slot(carried_at), today);
+  }
+};
 
 // A new product from a price row: the product defaults with the row's values, numbered `code`,
 // carried over `today` (YYYYMMDD). 팩단위관리 is left out and stays NULL, as products the update
 // adds have always had it.
 db::ColumnValues InsertRow(const PriceRow& r, const std::string& code, const std::string& today) {
-  // The defaults and the place of every column set below are found once, by name.
-  struct Template {
-    db::ColumnValues row;
-    std::vector<size_t> update_at;  // of each column of UpdateRow(), in its order
-    size_t key_at, barcode_at, maker_at, carried_at;
-  };
-  static const Template kTemplate = [] {
-    Template t;
-    t.row = records::DefaultProductRow();
-    db::DropColumn(t.row, "팩단위관리");
-    // A column the defaults lack comes last.
-    auto at = [&t](std::string_view column) {
-      auto found = std::find_if(t.row.begin(), t.row.end(),
-                                [column](const db::ColumnValue& c) { return c.column == column; });
-      if (found != t.row.end()) return static_cast<size_t>(found - t.row.begin());
-      t.row.push_back({column, db::Value()});
-      return t.row.size() - 1;
-    };
-    for (const db::ColumnValue& c : UpdateRow(PriceRow(), true, false)) {
-      t.update_at.push_back(at(c.column));
-    }
-    t.key_at = at(kKey);
-    t.barcode_at = at("바코드");
-    t.maker_at = at("제조회사");
-    t.carried_at = at("이월일자");
-    return t;
-  }();
-  db::ColumnValues row = kTemplate.row;
-  db::ColumnValues update = UpdateRow(r, /*set_standard_code=*/true, /*barcode_as_text=*/false);
-  for (size_t i = 0; i < update.size(); ++i)
-    row[kTemplate.update_at[i]].value = std::move(update[i].value);
-  row[kTemplate.key_at].value = code;
-  row[kTemplate.barcode_at].value = code;
-  row[kTemplate.maker_at].value = r.maker_trimmed;
-  row[kTemplate.carried_at].value = today;
+  const InsertTemplate& t = InsertTemplate::Get();
+  db::ColumnValues row = t.row;
+  t.Fill(r, code, today, [&row](size_t i) -> db::Value& { return row[i].value; });
   return row;
 }
 
@@ -192,16 +227,16 @@ db::Status SyncStatements::Prepare(bool batched) {
 
 db::Status SyncStatements::Update(Target target, const PriceRow& r, bool set_standard_code,
                                   bool barcode_as_text) {
-  db::ColumnValues row = UpdateRow(r, set_standard_code, barcode_as_text);
-  row.push_back({kKey, r.product_code});
   if (batched_) {
+    db::ColumnValues row = UpdateRow(r, set_standard_code, barcode_as_text);
+    row.emplace_back(kKey, r.product_code);
     return Collect(target == Target::k사용약품 ? 1 : 0, r.product_code, std::move(row));
   }
   if (deferred_) {
-    Hold(target, r.product_code, set_standard_code, std::move(row));
+    Hold(target, r, set_standard_code, barcode_as_text);
     return db::Status::Ok();
   }
-  return UpdateStatement(target, set_standard_code)->Execute(row);
+  return ExecuteUpdate(target, r, set_standard_code ? &r.standard_code : nullptr, barcode_as_text);
 }
 
 db::RowStatement* SyncStatements::UpdateStatement(Target target, bool set_standard_code) const {
@@ -210,35 +245,61 @@ db::RowStatement* SyncStatements::UpdateStatement(Target target, bool set_standa
                                      : update_products_keep_code_.get();
 }
 
+db::Status SyncStatements::ExecuteUpdate(Target target, const PriceRow& r,
+                                         const std::string* standard_code, bool barcode_as_text) {
+  size_t at = 0;
+  auto put = [this, &at](const char*, const auto& value) {
+    if (at == values_.size()) values_.emplace_back();
+    Put(values_[at++], value);
+  };
+  ForEachUpdateValue(r, standard_code, barcode_as_text, put);
+  put(kKey, r.product_code);
+  values_.resize(at);
+  return UpdateStatement(target, standard_code != nullptr)->ExecuteInOrder(values_);
+}
+
+db::Status SyncStatements::ExecuteInsert(const PriceRow& r, const std::string& code,
+                                         const std::string& today) {
+  const InsertTemplate& t = InsertTemplate::Get();
+  if (insert_values_.empty()) {
+    for (const db::ColumnValue& c : t.row) insert_values_.push_back(c.value);
+  }
+  t.Fill(r, code, today, [this](size_t i) -> db::Value& { return insert_values_[i]; });
+  return insert_->ExecuteInOrder(insert_values_);
+}
+
 // A later update of the same product overwrites the columns it sets and keeps the others, as the
-// statements run in turn would.
-void SyncStatements::Hold(Target target, const std::string& key, bool set_standard_code,
-                          db::ColumnValues row) {
-  const int t = target == Target::k사용약품 ? 1 : 0;
-  auto [at, first] = held_at_[t].try_emplace(key, held_[t].size());
+// statements run in turn would: every update sets the same columns but 표준코드.
+void SyncStatements::Hold(Target target, const PriceRow& r, bool set_standard_code,
+                          bool barcode_as_text) {
+  HeldUpdates& held = held_[target == Target::k사용약품 ? 1 : 0];
+  auto [at, first] = held.at.try_emplace(r.product_code, held.count);
   if (first) {
-    held_[t].push_back({std::move(row), set_standard_code});
-    return;
+    if (held.count == held.updates.size()) held.updates.emplace_back();
+    held.updates[held.count++].set_standard_code = false;
   }
-  Held& held = held_[t][at->second];
-  bool same_columns = held.row.size() == row.size();
-  for (size_t i = 0; same_columns && i < row.size(); ++i)
-    same_columns = held.row[i].column == row[i].column;
-  if (same_columns) {
-    for (size_t i = 0; i < row.size(); ++i) held.row[i].value = std::move(row[i].value);
-  } else {
-    for (db::ColumnValue& c : row) db::SetColumn(held.row, c.column, std::move(c.value));
+  Held& update = held.updates[at->second];
+  update.row = r;  // reuses the texts' buffers of the update held here before
+  update.barcode_as_text = barcode_as_text;
+  if (set_standard_code) {
+    update.set_standard_code = true;
+    update.standard_code = r.standard_code;
   }
-  held.set_standard_code = held.set_standard_code || set_standard_code;
 }
 
 db::Status SyncStatements::Flush() {
   db::Status s;
-  for (size_t at = 0; s.ok() && at < inserts_.size(); ++at) s = insert_->Execute(inserts_[at]);
+  for (size_t at = 0; s.ok() && at < held_inserts_.count; ++at) {
+    const HeldInsert& insert = held_inserts_.rows[at];
+    s = ExecuteInsert(insert.row, insert.code, insert.today);
+  }
   for (Target target : {Target::k상품, Target::k사용약품}) {
-    for (const Held& held : held_[target == Target::k사용약품 ? 1 : 0]) {
-      if (!s.ok()) break;
-      s = UpdateStatement(target, held.set_standard_code)->Execute(held.row);
+    const HeldUpdates& held = held_[target == Target::k사용약품 ? 1 : 0];
+    for (size_t at = 0; s.ok() && at < held.count; ++at) {
+      const Held& update = held.updates[at];
+      s = ExecuteUpdate(target, update.row,
+                        update.set_standard_code ? &update.standard_code : nullptr,
+                        update.barcode_as_text);
     }
   }
   Discard();
@@ -247,21 +308,25 @@ db::Status SyncStatements::Flush() {
 
 void SyncStatements::Discard() {
   inserts_.clear();
-  for (int t = 0; t < 2; ++t) {
-    held_[t].clear();
-    held_at_[t].clear();
+  held_inserts_.count = 0;
+  for (HeldUpdates& held : held_) {
+    held.count = 0;
+    held.at.clear();
   }
 }
 
 db::Status SyncStatements::Insert(const PriceRow& r, const std::string& code,
                                   const std::string& today) {
-  db::ColumnValues row = InsertRow(r, code, today);
   if (deferred_) {
-    inserts_.push_back(std::move(row));
+    if (held_inserts_.count == held_inserts_.rows.size()) held_inserts_.rows.emplace_back();
+    HeldInsert& insert = held_inserts_.rows[held_inserts_.count++];
+    insert.row = r;
+    insert.code = code;
+    insert.today = today;
     return db::Status::Ok();
   }
-  if (!batched_) return insert_->Execute(row);
-  inserts_.push_back(std::move(row));
+  if (!batched_) return ExecuteInsert(r, code, today);
+  inserts_.push_back(InsertRow(r, code, today));
   return inserts_.size() == kInsertRows ? FlushInserts() : db::Status::Ok();
 }
 

@@ -65,14 +65,35 @@ class SyncStatements {
     int64_t sequence = 0;
   };
 
-  // The writes held for one product of one table.
+  // The writes held for one product of one table: the values of its latest update, and the
+  // 표준코드 of the latest update that set it, if any did.
   struct Held {
-    db::ColumnValues row;
+    PriceRow row;
+    bool barcode_as_text = false;
     bool set_standard_code = false;
+    std::string standard_code;
+  };
+  // Held writes are kept from batch to batch, with their texts' buffers; `count` are in use.
+  struct HeldUpdates {
+    std::vector<Held> updates;  // in the order the products were first updated
+    size_t count = 0;
+    std::unordered_map<std::string, size_t> at;  // by 상품코드: the place in `updates`
+  };
+  struct HeldInsert {
+    PriceRow row;
+    std::string code, today;
+  };
+  struct HeldInserts {
+    std::vector<HeldInsert> rows;
+    size_t count = 0;
   };
 
   db::RowStatement* UpdateStatement(Target target, bool set_standard_code) const;
-  void Hold(Target target, const std::string& key, bool set_standard_code, db::ColumnValues row);
+  // Writes one update or new product at once, its values bound in the statement's order.
+  db::Status ExecuteUpdate(Target target, const PriceRow& row, const std::string* standard_code,
+                           bool barcode_as_text);
+  db::Status ExecuteInsert(const PriceRow& row, const std::string& code, const std::string& today);
+  void Hold(Target target, const PriceRow& row, bool set_standard_code, bool barcode_as_text);
   db::Status CreateWorkTables();
   db::Status Collect(int target, const std::string& key, db::ColumnValues row);
   db::BulkLoader& Loader(std::unique_ptr<db::BulkLoader>& loader, const std::string& table,
@@ -93,13 +114,15 @@ class SyncStatements {
   std::string work_[2];
   std::map<std::string, Pending> pending_[2];  // by 상품코드, per target
   int64_t sequence_ = 0;
-  std::vector<db::ColumnValues> inserts_;  // collected (batched) or held (deferred) new products
+  std::vector<db::ColumnValues> inserts_;  // collected new products (batched)
   // Batched mode: the loaders of the two work tables and of the added products.
   std::unique_ptr<db::BulkLoader> work_loaders_[2], insert_loader_;
 
   bool deferred_ = false;
-  std::vector<Held> held_[2];  // per target, in the order the products were first updated
-  std::unordered_map<std::string, size_t> held_at_[2];  // by 상품코드: the place in held_
+  HeldUpdates held_[2];  // per target
+  HeldInserts held_inserts_;
+  // The values of the last update and new product written, whose texts' buffers the next reuses.
+  std::vector<db::Value> values_, insert_values_;
 };
 
 }  // namespace update

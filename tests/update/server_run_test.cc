@@ -472,12 +472,12 @@ TEST_F(ServerRunTest, SetBasedWritesEqualStatementByStatement) {
       program.settings.DATABASE = name;
       window.reset();
       program.store.reset();
-      program.update_options.server_writes_one_by_one = one_by_one;
+      program.update_options.writes_one_by_one = one_by_one;
       // Each run is the first of its database: the record of applied files (kept in the
       // update-file folder on a server) must not hold the file from the run before.
       std::filesystem::remove(tree.Host("C:\\Tarnexa\\EDI\\약가파일적용기록.txt"));
       EXPECT_EQ(report::kExitUpdated, Run(full_update));
-      program.update_options.server_writes_one_by_one = false;
+      program.update_options.writes_one_by_one = false;
       window.reset();
       program.store.reset();
       for (const char* sql :

@@ -341,6 +341,48 @@ TEST_F(UpdateRunTest, NullStandardCodes) {
   EXPECT_EQ(window->summary().rows_failed, 0);
 }
 
+// Holding each batch's writes and sending every product's last values leaves the products and the
+// in-use products as writing each row's statements in turn does: products written by several
+// periods of their code (some in the product's own period, which keeps its 표준코드), and the
+// product of the empty code, which the later rows of codes without a product write, across batches.
+TEST_F(UpdateRunTest, HeldWritesEqualStatementByStatement) {
+  std::vector<Price> rows;
+  std::vector<Product> products = {{"", "8806000000000", "옛이름", 1, "20261231"}};
+  const Value starts[] = {20230101, 20240101, 20270101};
+  const Value ends[] = {20231231, 20261231, 99991231};
+  const char* product_ends[] = {"", "20261231", "99991231"};
+  for (int c = 0; c < 200; ++c) {
+    Price p;
+    p.standard = "88060" + std::to_string(10000000 + c);
+    p.code = "6419" + std::to_string(10000 + c);
+    for (int i = 0; i <= c % 3; ++i) {
+      p.start = starts[(c + i) % 3], p.end = ends[(c + i) % 3], p.upper = 10.0 + c + i;
+      rows.push_back(p);
+    }
+    if (c % 4 == 0) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, "%010d", c + 1);
+    products.push_back({code, p.standard.AsText(), "옛이름", c % 2, product_ends[c % 3]});
+  }
+  auto run = [&](bool one_by_one) {
+    StartAfresh();
+    Deliver(rows);
+    AddProducts(products);
+    program.update_options.writes_one_by_one = one_by_one;
+    EXPECT_EQ(report::kExitUpdated, Run());
+    program.update_options.writes_one_by_one = false;
+    window.reset();
+    program.store.reset();
+    std::vector<std::string> tables = Rows(kRefer, "SELECT * FROM 상품 ORDER BY 상품코드");
+    std::vector<std::string> in_use = Rows(kMain, "SELECT * FROM 사용약품 ORDER BY 상품코드");
+    tables.insert(tables.end(), in_use.begin(), in_use.end());
+    return tables;
+  };
+  const std::vector<std::string> reference = run(true);
+  EXPECT_GT(reference.size(), 300u);
+  EXPECT_EQ(run(false), reference);
+}
+
 TEST_F(UpdateRunTest, FailedCopyLeavesTheOldMasterWhole) {
   Price kept, bad;
   kept.code = "KEPT";
