@@ -5,9 +5,15 @@
 #include <memory>
 #include <tuple>
 
+#include "db/buffered_rows.h"
+#include "db/rows_ahead.h"
+
 namespace update {
 
 namespace {
+
+// Products per chunk of the change count's read.
+constexpr int64_t kChunkRows = 1000;
 
 ui::Money MoneyOf(const db::Value& value) {
   return static_cast<ui::Money>(std::llround(value.AsDouble(0) * 10000.0));
@@ -39,15 +45,13 @@ ui::PriceChange RowOf(ui::PriceChange::Kind kind, const std::string& code,
   return row;
 }
 
-db::Status QueryProductStates(db::Database& db, const std::string& products,
-                              std::unique_ptr<db::Recordset>* rs) {
-  const db::Dialect& d = db.dialect();
+std::string ProductStatesSql(const db::Dialect& d, const std::string& products) {
   std::string columns;
   for (const char* c : {"상품코드", "상품명", "연합회코드", "표준코드", "기준일자1", "기준일자2",
                         "급여구분", "약가1", "사용구분"}) {
     columns += (columns.empty() ? "" : ", ") + d.Quote(c);
   }
-  return db.Query("SELECT " + columns + " FROM " + products, {}, rs);
+  return "SELECT " + columns + " FROM " + products;
 }
 
 void ReadProductState(const db::Recordset& rs, std::string* code, ProductState* p) {
@@ -66,7 +70,7 @@ void ReadProductState(const db::Recordset& rs, std::string* code, ProductState* 
 
 db::Status ReadProductStates(db::Database& db, const std::string& products, ProductStates* out) {
   std::unique_ptr<db::Recordset> rs;
-  db::Status s = QueryProductStates(db, products, &rs);
+  db::Status s = db.Query(ProductStatesSql(db.dialect(), products), {}, &rs);
   out->clear();
   std::string code;
   ProductState state;
@@ -169,18 +173,22 @@ db::Status CompareWithStored(db::Database& db, const std::string& products,
   db::Status s = db.Query("SELECT COUNT(*) FROM " + products, &rs);
   if (!s.ok()) return s;
   if (!rs->eof()) changes->rows.reserve(static_cast<size_t>(rs->field(0).AsInt()));
-  s = QueryProductStates(db, products, &rs);
+  rs.reset();
+  // The rows are read on a thread of their own while the ones before them are counted.
+  db::RowsAhead rows(db, ProductStatesSql(db.dialect(), products), {}, kChunkRows);
+  std::unique_ptr<db::BufferedRows> chunk;
   ProductState now;
   std::string code;
-  while (s.ok() && !rs->eof()) {
-    ReadProductState(*rs, &code, &now);
-    auto on_hand = stock.find(code);
-    now.stock = on_hand == stock.end() ? 0 : on_hand->second;
-    auto found = before.find(code);
-    CountProduct(code, found == before.end() ? nullptr : &found->second, now, current_codes,
-                 notice_date, changes);
-    ++*products_read;
-    s = rs->MoveNext();
+  while ((s = rows.Next(&chunk)).ok() && chunk) {
+    for (; !chunk->eof(); chunk->MoveNext()) {
+      ReadProductState(*chunk, &code, &now);
+      auto on_hand = stock.find(code);
+      now.stock = on_hand == stock.end() ? 0 : on_hand->second;
+      auto found = before.find(code);
+      CountProduct(code, found == before.end() ? nullptr : &found->second, now, current_codes,
+                   notice_date, changes);
+      ++*products_read;
+    }
   }
   SortRows(changes);
   return s;
