@@ -24,6 +24,7 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libglib2.0-dev mdbtools-dev unixodbc unixodbc-dev libshp-dev zlib1g-dev libfreexl-dev
+  libssl-dev
   tdsodbc xdg-utils
 )
 # The windows.

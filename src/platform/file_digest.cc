@@ -1,7 +1,7 @@
 #include "platform/file_digest.h"
 
 #include <fcntl.h>
-#include <glib.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,17 +28,27 @@ int FileSha256(const std::string& host_path, std::string* hex) {
   struct stat info;
   if (fstat(fd, &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return EINVAL;
-  std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
-                                                             &g_checksum_free);
+  // libcrypto uses the processor's SHA instructions where it has them: a delivered file of some
+  // tens of MB is read while the run is checked, and the time comes off the checks.
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sum(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!sum || EVP_DigestInit_ex(sum.get(), EVP_sha256(), nullptr) != 1) return ENOMEM;
   char buffer[1 << 16];
   for (;;) {
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) break;
-    g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(buffer), got);
+    if (EVP_DigestUpdate(sum.get(), buffer, static_cast<size_t>(got)) != 1) return ENOMEM;
   }
-  *hex = g_checksum_get_string(sum.get());
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(sum.get(), digest, &size) != 1) return ENOMEM;
+  static const char kDigits[] = "0123456789abcdef";
+  hex->clear();
+  for (unsigned int i = 0; i < size; ++i) {
+    hex->push_back(kDigits[digest[i] >> 4]);
+    hex->push_back(kDigits[digest[i] & 0xf]);
+  }
   return 0;
 }
 

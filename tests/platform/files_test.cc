@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/file_digest.h"
 #include "support/suite_tree.h"
 
 namespace platform {
@@ -98,6 +99,27 @@ TEST(FilesTest, CopyStopsAtTheSizeFoundWhenItStarted) {
   // A /proc file is regular, reports size 0 and still reads: the copy takes the size found.
   ASSERT_EQ(CopyFileNoReplace("/proc/self/status", tree.root() + "/status.txt"), 0);
   EXPECT_EQ(std::filesystem::file_size(tree.root() + "/status.txt"), 0u);
+}
+
+// The standard's test vectors, one of them longer than a read; a folder is not read.
+TEST(FilesTest, FileSha256) {
+  testing_support::SuiteTree tree;
+  const std::string file = tree.root() + "/f";
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& [content, digest] : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    std::string hex;
+    EXPECT_EQ(FileSha256(file, &hex), 0);
+    EXPECT_EQ(hex, digest) << content.size() << " bytes";
+  }
+  std::string hex;
+  EXPECT_EQ(FileSha256(tree.root(), &hex), EINVAL);
+  EXPECT_EQ(FileSha256(tree.root() + "/missing", &hex), ENOENT);
 }
 
 TEST(FilesTest, ProgramFolderKeepsTheInvokedPath) {
