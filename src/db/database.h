@@ -160,10 +160,6 @@ class Database {
   // How long a call waits for a lock another connection holds before it fails with a busy status;
   // returns the wait it replaces. Engines that wait by other rules keep them and return 0.
   virtual int SetLockWait(int /*ms*/) { return 0; }
-  // How many KiB of each of its files' pages the connection may keep in memory, for work that
-  // rewrites pages all over large files; returns the amount it replaces. Engines that manage their
-  // memory by other rules ignore it and return 0.
-  virtual int SetPageCache(int /*kib*/) { return 0; }
 };
 
 }  // namespace db

@@ -1,6 +1,5 @@
 #include "db/sqlite_database.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include "db/column_lookup.h"
@@ -227,30 +226,6 @@ int SqliteDatabase::SetLockWait(int ms) {
   const int previous = lock_wait_ms_;
   lock_wait_ms_ = ms;
   sqlite3_busy_timeout(handle_, ms);
-  return previous;
-}
-
-int SqliteDatabase::SetPageCache(int kib) {
-  std::unique_ptr<Recordset> rows;
-  int previous = 0;
-  // cache_size counts pages when positive and KiB when negative.
-  if (Query("SELECT cache_size, page_size FROM pragma_cache_size, pragma_page_size", {}, &rows)
-          .ok() &&
-      !rows->eof()) {
-    const int64_t size = rows->field(0).AsInt();
-    previous = static_cast<int>(size < 0 ? -size : size * rows->field(1).AsInt() / 1024);
-  }
-  std::vector<std::string> schemas;
-  for (Status s = Query("SELECT name FROM pragma_database_list", {}, &rows); s.ok() && !rows->eof();
-       s = rows->MoveNext()) {
-    schemas.push_back(rows->field(0).AsText());
-  }
-  for (const std::string& schema : schemas) {
-    Execute("PRAGMA " + dialect().Quote(schema) + ".cache_size = " + std::to_string(-kib));
-  }
-  // The pages a smaller cache lets go lie scattered through the heap, where few later allocations
-  // fit: they go back to the system.
-  if (kib < previous) malloc_trim(0);
   return previous;
 }
 

@@ -27,7 +27,6 @@ class SqliteDatabase : public Database {
   Status Rollback() override;
   bool in_transaction() const override { return depth_ > 0; }
   int SetLockWait(int ms) override;
-  int SetPageCache(int kib) override;
 
   sqlite3* handle() const { return handle_; }
   // From now on a row whose text holds a NUL character fails to load (Status::kNotADatabase,

@@ -33,26 +33,6 @@ namespace {
 // What the embedded mode's failure handler decided.
 enum class Decision { kContinue, kStop };
 
-// The batches of the row loop rewrite products all over their file, each batch some hundred pages
-// of it: pages kept in memory from the read of the products before the run and from batch to
-// batch are not read again. Enough for the products of a large pharmacy; handed back when the loop
-// ends, before the change count and the report need memory of their own.
-constexpr int kLoopPageCacheKib = 32 * 1024;
-
-class WiderPageCache {
- public:
-  WiderPageCache(db::Database& db, int kib) : db_(db), previous_(db.SetPageCache(kib)) {}
-  ~WiderPageCache() {
-    if (previous_ > 0) db_.SetPageCache(previous_);
-  }
-  WiderPageCache(const WiderPageCache&) = delete;
-  WiderPageCache& operator=(const WiderPageCache&) = delete;
-
- private:
-  db::Database& db_;
-  int previous_;
-};
-
 class ProductSync {
  public:
   ProductSync(RunContext& run, const SyncVariant& variant, double previous_notice_date,
@@ -169,7 +149,6 @@ class ProductSync {
   Outcome exit_ = Outcome::kFailed;
   SelectionColumns columns_{};
   PriceRow row_;  // the current row, read into the same texts every time
-  std::optional<WiderPageCache> page_cache_;  // from the products read before to the loop's end
   const db::Recordset* current_row_ = nullptr;
   int repair_number_ = 0;   // set when the failure handler chose the repair path
   int64_t failed_row_ = 0;  // counter of the last row that failed
@@ -257,8 +236,6 @@ Outcome ProductSync::RunSelection() {
       return ReadProductStates(*reader, products, &before_);
     });
   } else {
-    // The products' pages read here stay in memory for the row loop.
-    page_cache_.emplace(Db(), kLoopPageCacheKib);
     s = ReadProductStates(Db(), Table("상품"), &before_);
   }
   // The synchronisation writes no stock: the stock the change report shows is read here, while
@@ -760,7 +737,6 @@ void ProductSync::RepairAndEnd() {
 }
 
 Outcome ProductSync::Complete() {
-  page_cache_.reset();
   run_.progress.Progress(100);
   if (summary_.rows_failed > 0) return EndWithFailedRows();
   if (total_ > 0) run_.progress.SetProgressLabel(CountLabel(total_, "완료."), false);

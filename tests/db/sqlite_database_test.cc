@@ -158,21 +158,6 @@ TEST_F(SqliteTest, LockHeldElsewhereIsBusyAfterTheWait) {
   EXPECT_TRUE(waiter->Commit().ok());
 }
 
-// The page cache applies to every file of the connection, and the amount it replaces comes back
-// in KiB whichever way it was set.
-TEST_F(SqliteTest, PageCacheOfEveryFile) {
-  auto db = OpenNew();
-  ASSERT_TRUE(db->Execute("ATTACH DATABASE ? AS other", {Value(Path("other.db"))}).ok());
-  ASSERT_TRUE(db->Execute("PRAGMA cache_size = 100").ok());  // pages of 4 KiB
-  EXPECT_EQ(db->SetPageCache(8192), 400);
-  for (const char* schema : {"main", "other"}) {
-    std::unique_ptr<Recordset> rs;
-    ASSERT_TRUE(db->Query(std::string("PRAGMA ") + schema + ".cache_size", &rs).ok());
-    EXPECT_EQ(rs->field(0), Value(-8192)) << schema;
-  }
-  EXPECT_EQ(db->SetPageCache(400), 8192);
-}
-
 TEST_F(SqliteTest, DialectAndHandle) {
   auto db = OpenNew();
   const Dialect& d = db->dialect();
