@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/text.h"
+
 namespace platform {
 
 namespace {
@@ -43,12 +45,7 @@ int FileSha256(const std::string& host_path, std::string* hex) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_DigestFinal_ex(sum.get(), digest, &size) != 1) return ENOMEM;
-  static const char kDigits[] = "0123456789abcdef";
-  hex->clear();
-  for (unsigned int i = 0; i < size; ++i) {
-    hex->push_back(kDigits[digest[i] >> 4]);
-    hex->push_back(kDigits[digest[i] & 0xf]);
-  }
+  *hex = HexDigits(std::string(reinterpret_cast<const char*>(digest), size));
   return 0;
 }
 

@@ -162,6 +162,17 @@ std::string AsciiLower(const std::string& text) {
   return out;
 }
 
+std::string HexDigits(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
 std::string Utf8Prefix(const std::string& text, std::size_t count) {
   std::size_t i = 0;
   for (std::size_t chars = 0; chars < count && i < text.size(); ++chars) {

@@ -29,6 +29,9 @@ std::optional<std::string> Utf8ToUtf16(const std::string& text, bool big_endian)
 // Lower case of ASCII letters only; every other byte (Hangul included) is kept.
 std::string AsciiLower(const std::string& text);
 
+// Every byte as two lower-case hex digits.
+std::string HexDigits(const std::string& bytes);
+
 // The first `count` characters of UTF-8 text (a malformed byte counts as one character).
 std::string Utf8Prefix(const std::string& text, std::size_t count);
 

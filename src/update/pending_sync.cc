@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/text.h"
 #include "update/run_common.h"
 
 namespace update {
@@ -40,15 +41,7 @@ db::Status FileError(const std::string& path, int error) {
   return db::Status::Error(error, path + ": " + std::strerror(error));
 }
 
-std::string Hex(const std::string& text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out = "x";
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
+std::string Hex(const std::string& text) { return "x" + platform::HexDigits(text); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
