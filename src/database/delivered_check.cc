@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -90,6 +91,11 @@ void AddTo(std::string* list, const std::string& item) {
   *list += (list->empty() ? "" : ", ") + item;
 }
 
+// A number without a fraction, small enough to be written as whole digits.
+bool IsWholeDouble(double d) {
+  return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15;
+}
+
 // A value as the text it stands for: numbers without a fraction as whole digits, text without
 // surrounding blanks, NULL as empty text.
 std::string PlainText(const db::Value& value) {
@@ -97,9 +103,7 @@ std::string PlainText(const db::Value& value) {
   if (value.is_int()) return std::to_string(value.AsInt());
   if (value.is_double()) {
     double d = value.AsDouble();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-      return std::to_string(static_cast<long long>(d));
-    }
+    if (IsWholeDouble(d)) return std::to_string(static_cast<long long>(d));
     return value.AsText();
   }
   const std::string text = value.AsText();
@@ -135,6 +139,30 @@ bool IsNumberText(const std::string& text) {
   double d = std::strtod(text.c_str(), &end);
   return end == text.c_str() + text.size() && std::isfinite(d) &&
          text.find_first_of("xXnN") == std::string::npos;  // no hex, inf or nan
+}
+
+// Numbers that are sound without their text being read: the checks of 200,000 rows would spend
+// more on writing numbers out and parsing them back than on reading the rows.
+bool IsSoundNumber(const db::Value& value, bool whole) {
+  if (value.is_int()) return true;
+  if (!value.is_double()) return false;
+  return whole ? IsWholeDouble(value.AsDouble()) : std::isfinite(value.AsDouble());
+}
+
+// The value as an eight-digit date: its number (YYYYMMDD), 0 when the value is empty, -1 when it
+// is anything else, whose text `text` then receives.
+int DateNumber(const db::Value& value, std::string* text) {
+  if (value.is_int() || (value.is_double() && IsWholeDouble(value.AsDouble()))) {
+    const int64_t n = value.is_int() ? value.AsInt() : static_cast<int64_t>(value.AsDouble());
+    if (n >= 10000000 && n <= 99999999 && records::IsCalendarDate(static_cast<int>(n))) {
+      return static_cast<int>(n);
+    }
+    *text = std::to_string(n);
+    return -1;
+  }
+  *text = PlainText(value);
+  if (text->empty()) return 0;
+  return IsEightDigitDate(*text) ? std::atoi(text->c_str()) : -1;
 }
 
 // The columns a row check reads, found once for all rows of a table: looking a column up by name
@@ -196,25 +224,28 @@ class RowChecker {
   }
 
   void CheckDates(const db::Recordset& row, std::string* faults) const {
-    const std::string start = Text(row, start_);
-    const std::string end = Text(row, end_);
-    const std::pair<const char*, std::string> dates[] = {
-        {"적용시작일", start}, {"적용종료일", end}, {kNotice, Text(row, notice_)}};
-    for (const auto& [name, date] : dates) {
-      if (!date.empty() && !IsEightDigitDate(date)) {
-        AddTo(faults, std::string(name) + " " + Shown(date) + "은 날짜가 아닙니다");
-      }
+    const std::pair<const char*, int> columns[] = {
+        {"적용시작일", start_}, {"적용종료일", end_}, {kNotice, notice_}};
+    int dates[std::size(columns)];
+    for (size_t i = 0; i < std::size(columns); ++i) {
+      const auto& [name, index] = columns[i];
+      std::string text;
+      dates[i] = index < 0 ? 0 : DateNumber(row.field(index), &text);
+      if (dates[i] < 0) AddTo(faults, std::string(name) + " " + Shown(text) + "은 날짜가 아닙니다");
     }
-    if (IsEightDigitDate(start) && IsEightDigitDate(end) && end < start) {
-      AddTo(faults, "적용종료일 " + end + "이 적용시작일 " + start + "보다 앞섭니다");
+    const int start = dates[0], end = dates[1];
+    if (start > 0 && end > 0 && end < start) {
+      AddTo(faults, "적용종료일 " + std::to_string(end) + "이 적용시작일 " + std::to_string(start) +
+                        "보다 앞섭니다");
     }
   }
 
   void CheckNumbers(const db::Recordset& row, std::string* faults) const {
     for (const auto& [index, column] : numbers_) {
+      const bool whole = IsWholeNumber(column->type);
+      if (index >= 0 && IsSoundNumber(row.field(index), whole)) continue;
       const std::string text = Text(row, index);
       if (text.empty()) continue;
-      const bool whole = IsWholeNumber(column->type);
       if (whole ? !IsWholeNumberText(text) : !IsNumberText(text)) {
         AddTo(faults, std::string(column->name) + " " + Shown(text) +
                           (whole ? "은 정수가 아닙니다" : "은 숫자가 아닙니다"));

@@ -70,6 +70,7 @@ class ProductSync {
   void ShowRowProgress(const PriceRow& row);
   // Label2's count line: "TX60 <notice>일자 약가갱신 [총건수 ☞]<total> / <rows>건 <state>".
   std::string CountLabel(int64_t rows, const std::string& state) const;
+  std::string CountLabelStart() const;  // the count line up to <rows>
   // A statement of the current row: false when the run must stop (exit_ then holds the status).
   bool CheckRow(const db::Status& status);
   // What the run as a whole needs (a batch's begin or commit, the selection): a failure stops it.
@@ -149,6 +150,11 @@ class ProductSync {
   Outcome exit_ = Outcome::kFailed;
   SelectionColumns columns_{};
   PriceRow row_;  // the current row, read into the same texts every time
+  // The count line of the current row, rebuilt in the same text for every row from its start,
+  // which changes only with total_.
+  std::string row_label_;
+  std::string row_label_start_;
+  int64_t row_label_total_ = -1;
   const db::Recordset* current_row_ = nullptr;
   int repair_number_ = 0;   // set when the failure handler chose the repair path
   int64_t failed_row_ = 0;  // counter of the last row that failed
@@ -437,13 +443,21 @@ void ProductSync::ShowRowProgress(const PriceRow& row) {
   } else {
     run_.progress.SetMessage(row.name, /*throttled=*/true);
   }
-  run_.progress.SetProgressLabel(CountLabel(counter_, "진행중."), true);
+  if (row_label_total_ != total_) {
+    row_label_start_ = CountLabelStart();
+    row_label_total_ = total_;
+  }
+  row_label_.assign(row_label_start_).append(std::to_string(counter_)).append("건 진행중.");
+  run_.progress.SetProgressLabel(row_label_, true);
+}
+
+std::string ProductSync::CountLabelStart() const {
+  return "TX60 " + notice_ + "일자 약가갱신 " + (variant_.shows_agency_code ? "총건수 ☞" : "") +
+         std::to_string(total_) + " / ";
 }
 
 std::string ProductSync::CountLabel(int64_t rows, const std::string& state) const {
-  std::string counts = std::to_string(total_) + " / " + std::to_string(rows) + "건 " + state;
-  return "TX60 " + notice_ + "일자 약가갱신 " + (variant_.shows_agency_code ? "총건수 ☞" : "") +
-         counts;
+  return CountLabelStart() + std::to_string(rows) + "건 " + state;
 }
 
 bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements) {

@@ -179,6 +179,13 @@ TEST_F(StartChecksTest, RefusesAFileItCannotApplySoundly) {
       {"whole number with fraction",
        row({{"차액제외", "0.5"}}),
        {"차액제외 '0.5'은 정수가 아닙니다"}},
+      {"whole number stored with a fraction",
+       row({{"차액제외", 0.5}}),
+       {"차액제외 '0.5'은 정수가 아닙니다"}},
+      {"date stored with a fraction",
+       row({{"적용종료일", 20241231.5}}),
+       {"적용종료일 '20241231.5'은 날짜가 아닙니다"}},
+      {"date stored as a whole fraction", row({{"고시적용일", 2024123.0}}), {"'2024123'은 날짜가"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
