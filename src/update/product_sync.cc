@@ -232,7 +232,7 @@ Outcome ProductSync::RunSelection() {
   const bool on_server =
       batched_ && how.kind == SelectionReader::Kind::kSnapshot && variant_ == SyncVariant::Server();
   if (!during_refresh && !on_server) selection.StartMaking();
-  StartReadingCurrentCodes();
+  if (on_server) StartReadingCurrentCodes();
   // On a server the products are read as they were before the run on the snapshot reader, while
   // the writes are made.
   db::Status s;
@@ -248,7 +248,9 @@ Outcome ProductSync::RunSelection() {
   // the selection is still being made, instead of after the run.
   if (s.ok()) stock_read_ = records::StockOnHand(run_.store, &stock_);
   if (s.ok() && !on_server) s = selection.Open();
-  if (codes_read_.valid()) codes_read_.wait();
+  // Only the change count needs the current codes: they are read while the loop runs, on the
+  // processor it leaves idle, instead of beside the selection's sort, which the loop waits for.
+  if (s.ok() && !on_server) StartReadingCurrentCodes();
   if (on_server) {
     if (std::optional<Outcome> done = WriteOnServer(selection, states_read)) return *done;
     // The writes could not be made there: the rows go through the loop, which meets the failure.
