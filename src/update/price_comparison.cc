@@ -69,15 +69,29 @@ void ReadProductState(const db::Recordset& rs, std::string* code, ProductState* 
 }  // namespace
 
 db::Status ReadProductStates(db::Database& db, const std::string& products, ProductStates* out) {
-  std::unique_ptr<db::Recordset> rs;
-  db::Status s = db.Query(ProductStatesSql(db.dialect(), products), {}, &rs);
+  std::unique_ptr<db::Recordset> rows;
+  db::Status s = QueryProductStates(db, products, &rows);
+  if (!s.ok()) {
+    out->clear();
+    return s;
+  }
+  return ReadProductStates(*rows, out);
+}
+
+db::Status QueryProductStates(db::Database& db, const std::string& products,
+                              std::unique_ptr<db::Recordset>* rows) {
+  return db.Query(ProductStatesSql(db.dialect(), products), {}, rows);
+}
+
+db::Status ReadProductStates(db::Recordset& rows, ProductStates* out) {
   out->clear();
   std::string code;
   ProductState state;
-  while (s.ok() && !rs->eof()) {
-    ReadProductState(*rs, &code, &state);
+  db::Status s;
+  while (s.ok() && !rows.eof()) {
+    ReadProductState(rows, &code, &state);
     (*out)[code] = std::move(state);
-    s = rs->MoveNext();
+    s = rows.MoveNext();
   }
   return s;
 }

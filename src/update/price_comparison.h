@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +22,11 @@ using ProductStates = std::unordered_map<std::string, ProductState>;  // by ÏÉÅÌ
 
 // Reads every product of `products` (quoted, qualified), without its stock.
 db::Status ReadProductStates(db::Database& db, const std::string& products, ProductStates* out);
+// The same in two steps: the query, with its first row read, and the rest of its rows, which may
+// be read on another thread.
+db::Status QueryProductStates(db::Database& db, const std::string& products,
+                              std::unique_ptr<db::Recordset>* rows);
+db::Status ReadProductStates(db::Recordset& rows, ProductStates* out);
 
 // The insurance codes that have a price period containing `notice_date` (YYYYMMDD) in `master`.
 db::Status ReadCurrentCodes(db::Database& db, const std::string& master,

@@ -107,12 +107,15 @@ class ProductSync {
   // Counts what the run did to each product against the products before it, and writes the
   // change report; a report that cannot be made is told, and the update stands.
   void ReportChanges();
-  // The master does not change after its refresh: where the store has a second connection, the
-  // codes with a current period, which the change count needs, are read on it while the selection
-  // is made. The read ends before the loop's first write, which it would otherwise hold up where
-  // a file keeps its rollback journal.
-  void StartReadingCurrentCodes();
+  // What only the change count needs is read on a second connection, where the store has one, on
+  // a thread of its own: the codes with a current period (the master does not change after its
+  // refresh) and, with `products_before`, the products as they stand before the loop's first
+  // commit. The products' query and its first row are read here, which fixes what the rest of it
+  // reads while the loop writes (the files keep a write-ahead log for the run; where one keeps its
+  // rollback journal, its first commit waits for the read). False without a second connection.
+  bool StartReadingForChangeCount(bool products_before);
   db::Status CurrentCodes(std::unordered_set<std::string>* out);
+  void CloseChangeCountReader();
 
   Decision HandleEmbeddedFailure(const db::Status& status);
   // Records the failed row in the error log.
@@ -162,9 +165,10 @@ class ProductSync {
   ProductStates before_;                           // the products before the synchronisation wrote
   std::unordered_map<std::string, double> stock_;  // for the change report
   db::Status stock_read_;
-  std::unique_ptr<db::Database> codes_reader_;
+  std::unique_ptr<db::Database> count_reader_;
   std::unordered_set<std::string> current_codes_;
-  std::future<db::Status> codes_read_;  // into current_codes_, on codes_reader_
+  std::future<db::Status>
+      count_inputs_read_;  // into current_codes_ (and before_), on count_reader_
 
   // Where the running batch started, for a replay.
   struct BatchStart {
@@ -183,7 +187,7 @@ RunResult ProductSync::Run() {
   Outcome outcome = RunSelection();
   // The selection and its statements are gone here, so the databases can be closed.
   if (repair_number_ != 0) {
-    codes_reader_.reset();  // the repair needs every connection to the files closed
+    CloseChangeCountReader();  // the repair needs every connection to the files closed
     RepairAndEnd();
   }
   return RunResult{outcome, summary_};
@@ -232,25 +236,27 @@ Outcome ProductSync::RunSelection() {
   const bool on_server =
       batched_ && how.kind == SelectionReader::Kind::kSnapshot && variant_ == SyncVariant::Server();
   if (!during_refresh && !on_server) selection.StartMaking();
-  if (on_server) StartReadingCurrentCodes();
   // On a server the products are read as they were before the run on the snapshot reader, while
   // the writes are made.
   db::Status s;
   std::future<db::Status> states_read;
   if (on_server) {
+    StartReadingForChangeCount(/*products_before=*/false);
     states_read = std::async(std::launch::async, [this, &reader, products = Table("상품")] {
       return ReadProductStates(*reader, products, &before_);
     });
-  } else {
-    s = ReadProductStates(Db(), Table("상품"), &before_);
   }
   // The synchronisation writes no stock: the stock the change report shows is read here, while
   // the selection is still being made, instead of after the run.
-  if (s.ok()) stock_read_ = records::StockOnHand(run_.store, &stock_);
-  if (s.ok() && !on_server) s = selection.Open();
-  // Only the change count needs the current codes: they are read while the loop runs, on the
-  // processor it leaves idle, instead of beside the selection's sort, which the loop waits for.
-  if (s.ok() && !on_server) StartReadingCurrentCodes();
+  stock_read_ = records::StockOnHand(run_.store, &stock_);
+  if (!on_server) {
+    s = selection.Open();
+    // Read while the loop runs, on the processor it leaves idle, instead of beside the selection's
+    // sort, which the loop waits for.
+    if (s.ok() && !StartReadingForChangeCount(/*products_before=*/true)) {
+      s = ReadProductStates(Db(), Table("상품"), &before_);
+    }
+  }
   if (on_server) {
     if (std::optional<Outcome> done = WriteOnServer(selection, states_read)) return *done;
     // The writes could not be made there: the rows go through the loop, which meets the failure.
@@ -777,20 +783,37 @@ Outcome ProductSync::Complete() {
   return Outcome::kUpdated;
 }
 
-void ProductSync::StartReadingCurrentCodes() {
-  codes_reader_ = run_.store.OpenSecondReader();
-  if (!codes_reader_) return;
-  codes_read_ = std::async(std::launch::async, [this, master = Table("DBF심평원약")] {
-    return ReadCurrentCodes(*codes_reader_, master, notice_, &current_codes_);
+bool ProductSync::StartReadingForChangeCount(bool products_before) {
+  count_reader_ = run_.store.OpenSecondReader();
+  if (!count_reader_) return false;
+  std::unique_ptr<db::Recordset> products;
+  if (products_before && !QueryProductStates(*count_reader_, Table("상품"), &products).ok()) {
+    count_reader_.reset();
+    return false;
+  }
+  count_inputs_read_ = std::async(std::launch::async, [this, products = std::move(products),
+                                                       master = Table("DBF심평원약")]() mutable {
+    db::Status s;
+    if (products) s = ReadProductStates(*products, &before_);
+    products.reset();
+    if (s.ok()) s = ReadCurrentCodes(*count_reader_, master, notice_, &current_codes_);
+    return s;
   });
+  return true;
 }
 
 db::Status ProductSync::CurrentCodes(std::unordered_set<std::string>* out) {
-  if (!codes_read_.valid()) return ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, out);
-  db::Status s = codes_read_.get();
-  codes_reader_.reset();
+  if (!count_inputs_read_.valid())
+    return ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, out);
+  db::Status s = count_inputs_read_.get();
+  count_reader_.reset();
   *out = std::move(current_codes_);
   return s;
+}
+
+void ProductSync::CloseChangeCountReader() {
+  if (count_inputs_read_.valid()) count_inputs_read_.wait();
+  count_reader_.reset();
 }
 
 void ProductSync::ReportChanges() {
