@@ -167,8 +167,8 @@ class ProductSync {
   db::Status stock_read_;
   std::unique_ptr<db::Database> count_reader_;
   std::unordered_set<std::string> current_codes_;
-  std::future<db::Status>
-      count_inputs_read_;  // into current_codes_ (and before_), on count_reader_
+  // Reads current_codes_ (and before_) on count_reader_.
+  std::future<db::Status> count_inputs_read_;
 
   // Where the running batch started, for a replay.
   struct BatchStart {
