@@ -803,8 +803,9 @@ bool ProductSync::StartReadingForChangeCount(bool products_before) {
 }
 
 db::Status ProductSync::CurrentCodes(std::unordered_set<std::string>* out) {
-  if (!count_inputs_read_.valid())
+  if (!count_inputs_read_.valid()) {
     return ReadCurrentCodes(Db(), Table("DBF심평원약"), notice_, out);
+  }
   db::Status s = count_inputs_read_.get();
   count_reader_.reset();
   *out = std::move(current_codes_);
