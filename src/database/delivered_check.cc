@@ -149,14 +149,17 @@ bool IsSoundNumber(const db::Value& value, bool whole) {
   return whole ? IsWholeDouble(value.AsDouble()) : std::isfinite(value.AsDouble());
 }
 
+// A number of eight digits (no leading zero) that is a calendar day as YYYYMMDD.
+bool IsEightDigitDateNumber(int64_t n) {
+  return n >= 10000000 && n <= 99999999 && records::IsCalendarDate(static_cast<int>(n));
+}
+
 // The value as an eight-digit date: its number (YYYYMMDD), 0 when the value is empty, -1 when it
 // is anything else, whose text `text` then receives.
 int DateNumber(const db::Value& value, std::string* text) {
   if (value.is_int() || (value.is_double() && IsWholeDouble(value.AsDouble()))) {
     const int64_t n = value.is_int() ? value.AsInt() : static_cast<int64_t>(value.AsDouble());
-    if (n >= 10000000 && n <= 99999999 && records::IsCalendarDate(static_cast<int>(n))) {
-      return static_cast<int>(n);
-    }
+    if (IsEightDigitDateNumber(n)) return static_cast<int>(n);
     *text = std::to_string(n);
     return -1;
   }
@@ -285,11 +288,8 @@ std::string CheckDeliveredTables(DeliveredFile& file) {
 }
 
 bool IsEightDigitDate(const std::string& text) {
-  if (text.size() != 8 || text[0] == '0' ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  return records::IsCalendarDate(std::atoi(text.c_str()));
+  return text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos &&
+         IsEightDigitDateNumber(std::atoll(text.c_str()));
 }
 
 std::string RowFault(const db::Recordset& row) { return RowChecker(row).Fault(row); }
