@@ -75,8 +75,8 @@ Status BulkLoader::FlushArrays() {
   Status s = WaitForSending();
   if (s.ok() && types_.empty()) s = LookUpTypes();
   if (!s.ok()) return s;
-  std::string sql = "INSERT INTO " + table_ + " (" + column_list_ + ") SELECT * FROM " +
-                    database_.dialect().ColumnArraysSource(types_);
+  std::string sql = "INSERT INTO " + table_ + " (" + column_list_ + ") SELECT " +
+                    database_.dialect().ColumnArraysSelectList(types_);
   if (sending_ == Sending::kInTurn) return database_.Execute(sql, columns_arrays_.Take());
   in_flight_ =
       std::async(std::launch::async, [this, sql = std::move(sql), arrays = columns_arrays_.Take()] {

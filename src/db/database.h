@@ -99,9 +99,9 @@ class Dialect {
   // A query of the column names and type names (without length or precision) of the table whose
   // quoted name is bound as its one parameter; empty when the engine takes no column arrays.
   virtual std::string ColumnTypesQuery() const { return ""; }
-  // A FROM source that unpacks one bound array parameter per column, of the types `types` (from
+  // A select list that unpacks one bound array parameter per column, of the types `types` (from
   // ColumnTypesQuery), side by side into rows.
-  virtual std::string ColumnArraysSource(const std::vector<std::string>& /*types*/) const {
+  virtual std::string ColumnArraysSelectList(const std::vector<std::string>& /*types*/) const {
     return "";
   }
   // `expr`, a text, compared byte by byte (its characters' code order) instead of by the
