@@ -59,9 +59,12 @@ class Postgres : public Dialect {
   }
   // The default work memory (4 MB) sorts the merge's and the selection's rows on disk, and the
   // just-in-time compiler takes longer to compile those statements than it saves in running them.
-  // Both settings hold for this connection only.
+  // At the default costs of parallel workers the planner keeps the selection's join and sort of the
+  // whole master on one process, while the run leaves the server's other processors idle. The
+  // settings hold for this connection only.
   std::vector<std::string> BulkWorkSettings() const override {
-    return {"SET work_mem = '64MB'", "SET jit = off"};
+    return {"SET work_mem = '64MB'", "SET jit = off", "SET parallel_setup_cost = 100",
+            "SET parallel_tuple_cost = 0.05"};
   }
   // Rows are versioned: a repeatable-read transaction keeps reading its snapshot and takes no lock
   // that a writer waits for.
