@@ -61,10 +61,12 @@ class Postgres : public Dialect {
   // just-in-time compiler takes longer to compile those statements than it saves in running them.
   // At the default costs of parallel workers the planner keeps the selection's join and sort of the
   // whole master on one process, while the run leaves the server's other processors idle. The
-  // settings hold for this connection only.
+  // statistics of a work table only have to tell its size and how its key groups: a sample of
+  // 3,000 rows does, in a tenth of the time of the default 30,000. The settings hold for this
+  // connection only.
   std::vector<std::string> BulkWorkSettings() const override {
     return {"SET work_mem = '64MB'", "SET jit = off", "SET parallel_setup_cost = 100",
-            "SET parallel_tuple_cost = 0.05"};
+            "SET parallel_tuple_cost = 0.05", "SET default_statistics_target = 10"};
   }
   // Rows are versioned: a repeatable-read transaction keeps reading its snapshot and takes no lock
   // that a writer waits for.
