@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -100,11 +99,6 @@ SingleInstance::SingleInstance(const std::string& program_name) {
     lock_ = std::make_unique<FileLock>(candidate + ".lock", /*own_file_only=*/true);
     if (lock_->state() != FileLock::State::kFailed) return;
   }
-}
-
-void LowerThisThreadsPriority() {
-  // Linux gives every thread its own nice value, addressed by its thread id.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 }
 
 }  // namespace platform

@@ -20,10 +20,6 @@ uint32_t FindProcess(const std::string& name);
 // (they would address a process group).
 void StopProcess(uint32_t pid, int pause_ms = 1000);
 
-// Lets the calling thread yield the processors to the process's other threads: it runs at a lower
-// priority from now on. Failures are ignored.
-void LowerThisThreadsPriority();
-
 // Single instance of a program for one account: an exclusive lock on a lock file named after the
 // program in $XDG_RUNTIME_DIR (the account's own folder), else in /tmp under a name that carries
 // the account's user id, held for as long as the object lives. Only a lock that another holder has

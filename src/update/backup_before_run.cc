@@ -1,6 +1,5 @@
 #include "update/backup_before_run.h"
 
-#include "platform/process.h"
 #include "update/run_backup.h"
 
 namespace update {
@@ -16,10 +15,8 @@ bool RunBackup::Start() {
   reader_ = run_.store.OpenSnapshotReader();
   const std::tm now = run_.clock.Now();
   if (reader_) {
-    thread_ = std::thread([this, now] {
-      platform::LowerThisThreadsPriority();
-      status_ = MakeRunBackup(*reader_, run_.backup, now, &made_);
-    });
+    thread_ =
+        std::thread([this, now] { status_ = MakeRunBackup(*reader_, run_.backup, now, &made_); });
     run_.timings.Stop();
     return true;
   }
