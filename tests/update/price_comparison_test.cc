@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "ui/price_changes.h"
 
@@ -79,6 +80,31 @@ TEST(ComparePricesTest, EachProductIsCountedByWhatChanged) {
     EXPECT_EQ(changes.rows[0].difference, c.difference);
     EXPECT_EQ(changes.cut_difference, c.difference);
     EXPECT_EQ(changes.dropped, *c.row == Kind::kDropped ? 1 : 0);
+  }
+}
+
+// Many products of every kind, met in no order: the rows come by kind, then by product code,
+// each with its own product's values.
+TEST(ComparePricesTest, RowsComeByKindThenProductCode) {
+  ProductStates before, after;
+  std::unordered_set<std::string> current = {"641900010"};
+  const ui::Money prices[] = {120 * kWon, 80 * kWon, 100 * kWon};  // raised, cut, benefit changed
+  for (int i = 0; i < 500; ++i) {
+    const std::string code = std::to_string(1000 + (i * 7919) % 500);
+    ProductState was = Product(100 * kWon);
+    ProductState now = Product(i % 4 == 3 ? was.price : prices[i % 4], i % 4 == 2 ? "2" : "1");
+    now.name = "상품" + code;
+    if (i % 4 != 3) before[code] = was;  // every fourth one is added by the run
+    after[code] = now;
+  }
+  const ui::PriceChanges changes = ComparePrices(before, after, current, "20261201");
+  ASSERT_EQ(changes.rows.size(), 500u);
+  for (size_t i = 0; i < changes.rows.size(); ++i) {
+    const ui::PriceChange& row = changes.rows[i];
+    EXPECT_EQ(row.name, "상품" + row.product_code) << i;
+    if (i == 0) continue;
+    const ui::PriceChange& last = changes.rows[i - 1];
+    EXPECT_TRUE(std::tie(last.kind, last.product_code) < std::tie(row.kind, row.product_code)) << i;
   }
 }
 
