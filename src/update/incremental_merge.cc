@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "records/price_master_columns.h"
 #include "update/backup_before_run.h"
+#include "update/delivered_rows_ahead.h"
 #include "update/pending_sync.h"
 #include "update/product_sync.h"
 #include "update/run_common.h"
@@ -192,23 +193,12 @@ Merge::~Merge() {
 }
 
 db::Status Merge::Select(std::unique_ptr<db::Recordset>* rs, int64_t* count) {
-  const db::Dialect& d = delivered_.dialect();
-  std::string from = " From " + run_.delivered.Table("DBF심평원약") + " AS d";
-  std::vector<db::Value> params;
-  if (!run_.full_update) {
-    from += " where d." + d.Quote("고시적용일") + " > ? or d." + d.Quote("고시적용일") + " = ?";
-    params = {db::Value(static_cast<int64_t>(std::llround(previous_))),
-              NoticeAsNumber(run_.notice_date)};
-  }
-  std::unique_ptr<db::Recordset> counted;
-  db::Status s = delivered_.Query("SELECT COUNT(*)" + from, params, &counted);
-  if (!s.ok()) return s;
-  *count = counted->eof() ? 0 : counted->field(0).AsInt();
-  std::string order =
-      d.Descending("d." + d.Quote("표준코드")) + ", " + d.Ascending("d." + d.Quote("적용시작일"));
-  std::string stored = d.StoredOrderKey("d");
-  if (!stored.empty()) order += ", " + stored;
-  return delivered_.Query("SELECT d.*" + from + " Order By " + order, params, rs);
+  if (run_.delivered_rows_ahead != nullptr) return run_.delivered_rows_ahead->Take(count, rs);
+  return ReadDeliveredRows(
+      delivered_,
+      DeliveredRowsFor(delivered_.dialect(), run_.delivered.Table("DBF심평원약"), run_.full_update,
+                       previous_, NoticeAsNumber(run_.notice_date)),
+      count, rs);
 }
 
 // The work table: the master's columns and types, plus the row's place in the selection.

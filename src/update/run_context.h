@@ -17,6 +17,7 @@
 
 namespace update {
 
+class DeliveredRowsAhead;
 class SelectionAhead;
 
 struct UpdateOptions {
@@ -65,6 +66,9 @@ struct RunContext {
   bool dry_run = false;
   // A full update's selection, made while the run was checked; null: none.
   SelectionAhead* selection_ahead = nullptr;
+  // A full update's delivered rows, sorted for the server merge while the run was checked; null:
+  // none.
+  DeliveredRowsAhead* delivered_rows_ahead = nullptr;
 };
 
 // How a run ended.

@@ -10,6 +10,7 @@
 #include "ui/remaining_time.h"
 #include "update/applied_files.h"
 #include "update/bulk_replace.h"
+#include "update/delivered_rows_ahead.h"
 #include "update/incremental_merge.h"
 #include "update/run_common.h"
 #include "update/selection_ahead.h"
@@ -123,10 +124,14 @@ void frm보험약품갱신::OnStartClicked() {
     Finish(RunResult{Outcome::kFailed, {}});
     return;
   }
-  // A full update's selection is made while the checks run: they leave the second processor idle.
+  // A full update's selection (the server's merge: its delivered rows) is made while the checks
+  // run: they leave the second processor idle.
   std::unique_ptr<SelectionAhead> ahead;
-  if (context_.procedure == Procedure::kBulkReplace && full_update()) {
+  std::unique_ptr<DeliveredRowsAhead> rows_ahead;
+  if (full_update() && context_.procedure == Procedure::kBulkReplace) {
     ahead = SelectionAhead::Start(context_.store, *delivered_, notice_date_);
+  } else if (full_update()) {
+    rows_ahead = DeliveredRowsAhead::Start(*delivered_);
   }
   std::string digest;
   context_.timings.Start("checks");
@@ -146,7 +151,7 @@ void frm보험약품갱신::OnStartClicked() {
       Finish(RunResult{Outcome::kCancelled, {}});
       return;
   }
-  RunResult result = RunUpdate(ahead.get());
+  RunResult result = RunUpdate(ahead.get(), rows_ahead.get());
   if (result.outcome == Outcome::kUpdated) RecordAppliedFile(digest);
   Finish(std::move(result));
 }
@@ -164,7 +169,7 @@ void frm보험약품갱신::RecordAppliedFile(const std::string& digest) {
   }
 }
 
-RunResult frm보험약품갱신::RunUpdate(SelectionAhead* ahead) {
+RunResult frm보험약품갱신::RunUpdate(SelectionAhead* ahead, DeliveredRowsAhead* rows_ahead) {
   PendingSync pending(context_.pending_note_host_path);
   RunContext run{context_.store,
                  *delivered_,
@@ -181,6 +186,7 @@ RunResult frm보험약품갱신::RunUpdate(SelectionAhead* ahead) {
   run.change_report_host_folder = context_.change_report_host_folder;
   run.dry_run = context_.options.dry_run;
   run.selection_ahead = ahead;
+  run.delivered_rows_ahead = rows_ahead;
   if (!run.dry_run) run.backup = context_.backup;
   using Answers = ui::RunOptions::Answers;
   run.after_row_failure = context_.options.continue_on_error          ? AfterRowFailure::kContinue

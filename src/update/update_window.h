@@ -87,7 +87,7 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   void ReadNoticeDate();
   [[noreturn]] void EndWithFileError(const std::string& description);
   // Bulk replace or incremental merge; `ahead` is the selection made while the run was checked.
-  RunResult RunUpdate(SelectionAhead* ahead);
+  RunResult RunUpdate(SelectionAhead* ahead, DeliveredRowsAhead* rows_ahead);
   // Notes the delivered file with content digest `digest` as applied, once its run completed.
   void RecordAppliedFile(const std::string& digest);
   void Finish(RunResult result);
