@@ -21,6 +21,7 @@ class OpenedDeliveredFile : public DeliveredFile {
   db::Status Columns(const std::string& name, std::vector<db::CatalogColumn>* out) override {
     return db::ListColumns(*file_, name, out);
   }
+  void Release() override { file_.reset(); }
 
  private:
   std::unique_ptr<db::Database> file_;

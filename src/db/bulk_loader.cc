@@ -9,8 +9,10 @@ namespace db {
 
 namespace {
 
-// Bytes of array text collected before a batch is sent.
-constexpr size_t kArrayBatchBytes = 4 << 20;
+// Bytes of array text collected before a batch is sent. A batch is held several times over while
+// it is sent (the text, its UTF-16 form, the driver's copy): 2 MB keeps that near 12 MB and costs
+// the server no more time than larger batches.
+constexpr size_t kArrayBatchBytes = 2 << 20;
 
 }  // namespace
 

@@ -49,10 +49,12 @@ DeliveredRowsAhead::~DeliveredRowsAhead() {
   if (read_.valid()) read_.wait();
 }
 
-db::Status DeliveredRowsAhead::Take(int64_t* count, std::unique_ptr<db::Recordset>* rows) {
+db::Status DeliveredRowsAhead::Take(int64_t* count, std::unique_ptr<db::Recordset>* rows,
+                                    std::unique_ptr<db::Database>* connection) {
   db::Status s = read_.get();
   *count = count_;
   *rows = std::move(rows_);
+  *connection = std::move(reader_);
   return s;
 }
 

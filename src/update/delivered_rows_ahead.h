@@ -35,9 +35,10 @@ class DeliveredRowsAhead {
   // Waits for the read; a run that does not take the rows only waits for it to end.
   ~DeliveredRowsAhead();
 
-  // Waits for the count and the first row, and hands over the rows, which read on this object's
-  // connection: it must outlive them.
-  db::Status Take(int64_t* count, std::unique_ptr<db::Recordset>* rows);
+  // Waits for the count and the first row, and hands over the rows and the connection they read
+  // on, which must outlive them.
+  db::Status Take(int64_t* count, std::unique_ptr<db::Recordset>* rows,
+                  std::unique_ptr<db::Database>* connection);
 
  private:
   std::unique_ptr<db::Database> reader_;

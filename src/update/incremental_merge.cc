@@ -183,6 +183,7 @@ class Merge {
   std::function<db::Status()> before_commit_;
   db::Database& server_;
   db::Database& delivered_;
+  std::unique_ptr<db::Database> rows_connection_;  // the delivered rows', when read ahead
   double previous_;
   std::string master_, work_, columns_;
   bool created_ = false;
@@ -193,7 +194,9 @@ Merge::~Merge() {
 }
 
 db::Status Merge::Select(std::unique_ptr<db::Recordset>* rs, int64_t* count) {
-  if (run_.delivered_rows_ahead != nullptr) return run_.delivered_rows_ahead->Take(count, rs);
+  if (run_.delivered_rows_ahead != nullptr) {
+    return run_.delivered_rows_ahead->Take(count, rs, &rows_connection_);
+  }
   return ReadDeliveredRows(
       delivered_,
       DeliveredRowsFor(delivered_.dialect(), run_.delivered.Table("DBF심평원약"), run_.full_update,
@@ -358,6 +361,8 @@ RunResult IncrementalMerge(RunContext& run) {
     });
     s = merge.Run(&rows);
   }
+  // Only the merge reads the delivered file.
+  run.delivered.Release();
   run.timings.Stop(rows);
   failed.summary.changes.backup = run.backup_made;
   if (!s.ok()) {
