@@ -1,7 +1,6 @@
 #include "update/incremental_merge.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -86,7 +86,8 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   void Load();
   void ReadNoticeDate();
   [[noreturn]] void EndWithFileError(const std::string& description);
-  // Bulk replace or incremental merge; `ahead` is the selection made while the run was checked.
+  // Bulk replace or incremental merge; `ahead` is the selection, `rows_ahead` the merge's delivered
+  // rows, made while the run was checked (null: none).
   RunResult RunUpdate(SelectionAhead* ahead, DeliveredRowsAhead* rows_ahead);
   // Notes the delivered file with content digest `digest` as applied, once its run completed.
   void RecordAppliedFile(const std::string& digest);
