@@ -33,6 +33,18 @@ namespace {
 // What the embedded mode's failure handler decided.
 enum class Decision { kContinue, kStop };
 
+// The store's tables, as another connection to the same data reads them.
+class TablesOn : public records::RecordTables {
+ public:
+  TablesOn(db::Database& db, const records::RecordTables& names) : db_(db), names_(names) {}
+  db::Database& db() override { return db_; }
+  std::string Table(const std::string& name) const override { return names_.Table(name); }
+
+ private:
+  db::Database& db_;
+  const records::RecordTables& names_;
+};
+
 class ProductSync {
  public:
   ProductSync(RunContext& run, const SyncVariant& variant, double previous_notice_date,
@@ -236,19 +248,23 @@ Outcome ProductSync::RunSelection() {
   const bool on_server =
       batched_ && how.kind == SelectionReader::Kind::kSnapshot && variant_ == SyncVariant::Server();
   if (!during_refresh && !on_server) selection.StartMaking();
-  // On a server the products are read as they were before the run on the snapshot reader, while
-  // the writes are made.
+  // The synchronisation writes no stock: the stock the change report shows is read before the
+  // run, while the selection is being made, instead of after it. On a server the products and
+  // their stock are read as they were before the run on the snapshot reader, while the run's own
+  // connection makes the selection and the writes.
   db::Status s;
   std::future<db::Status> states_read;
   if (on_server) {
     StartReadingForChangeCount(/*products_before=*/false);
     states_read = std::async(std::launch::async, [this, &reader, products = Table("상품")] {
-      return ReadProductStates(*reader, products, &before_);
+      db::Status read = ReadProductStates(*reader, products, &before_);
+      TablesOn tables(*reader, run_.store);
+      stock_read_ = records::StockOnHand(tables, &stock_);
+      return read;
     });
+  } else {
+    stock_read_ = records::StockOnHand(run_.store, &stock_);
   }
-  // The synchronisation writes no stock: the stock the change report shows is read here, while
-  // the selection is still being made, instead of after the run.
-  stock_read_ = records::StockOnHand(run_.store, &stock_);
   if (!on_server) {
     s = selection.Open();
     // Read while the loop runs, on the processor it leaves idle, instead of beside the selection's
