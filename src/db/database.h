@@ -96,14 +96,18 @@ class Dialect {
   // Statements that set up the connection for statements over whole tables (sorts of a few hundred
   // thousand rows); none where the engine needs none.
   virtual std::vector<std::string> BulkWorkSettings() const { return {}; }
-  // A query of the column names and type names (without length or precision) of the table whose
-  // quoted name is bound as its one parameter; empty when the engine takes no column arrays.
+  // A query of the column names and type names (without length or precision), in the columns'
+  // order, of the table whose quoted name is bound as its one parameter; empty when the engine
+  // takes no column arrays.
   virtual std::string ColumnTypesQuery() const { return ""; }
   // A select list that unpacks one bound array parameter per column, of the types `types` (from
   // ColumnTypesQuery), side by side into rows.
   virtual std::string ColumnArraysSelectList(const std::vector<std::string>& /*types*/) const {
     return "";
   }
+  // A query of every row of (quoted) `table` as one text in the engine's row literal form, the
+  // table named w for a WHERE that may follow; empty where the engine has none.
+  virtual std::string RowTextsSelect(const std::string& /*table*/) const { return ""; }
   // `expr`, a text, compared byte by byte (its characters' code order) instead of by the
   // database's collation.
   virtual std::string InBytes(const std::string& expr) const { return expr; }

@@ -76,7 +76,12 @@ class Postgres : public Dialect {
   bool collects_writes() const override { return true; }
   std::string ColumnTypesQuery() const override {
     return "SELECT attname, format_type(atttypid, NULL) FROM pg_attribute WHERE attrelid = "
-           "CAST(CAST(? AS text) AS regclass) AND attnum > 0 AND NOT attisdropped";
+           "CAST(CAST(? AS text) AS regclass) AND attnum > 0 AND NOT attisdropped "
+           "ORDER BY attnum";
+  }
+  // ROW(w.*) rather than w: a column named w would stand for the row.
+  std::string RowTextsSelect(const std::string& table) const override {
+    return "SELECT CAST(ROW(w.*) AS text) FROM " + table + " AS w";
   }
   // Set-returning functions side by side in the select list step through their arrays together
   // and hand the rows straight on; unnest() of several arrays in FROM stores each array's elements

@@ -5,6 +5,7 @@
 #include "database/server_connection.h"
 #include "db/bulk_loader.h"
 #include "db/engines.h"
+#include "db/row_texts.h"
 
 namespace toolkit {
 
@@ -35,9 +36,11 @@ db::Status StreamRows(db::Database& source, db::Database& target, const CopySpec
   progress.Stage(copy.target_table, count->eof() ? 0 : count->field(0).AsInt());
   count.reset();
 
-  const std::string what = copy.columns.empty() ? "*" : db::QuotedList(dialect, copy.columns);
   std::unique_ptr<db::Recordset> rows;
-  status = source.Query(SelectFrom(dialect, copy, what), copy.where_values, &rows);
+  status = copy.columns.empty()
+               ? db::QueryWholeRows(source, copy.source_table, copy.where, copy.where_values, &rows)
+               : source.Query(SelectFrom(dialect, copy, db::QuotedList(dialect, copy.columns)),
+                              copy.where_values, &rows);
   if (!status.ok()) return status;
   std::vector<std::string> columns;
   for (int i = 0; i < rows->column_count(); ++i) columns.push_back(rows->column_name(i));

@@ -5,6 +5,7 @@
 
 #include "db/bulk_loader.h"
 #include "db/engines.h"
+#include "db/row_texts.h"
 
 namespace db {
 namespace {
@@ -134,6 +135,52 @@ TEST_F(OdbcTest, LoaderSendsBatchesBehindTheCaller) {
   }
   if (status.ok()) status = refused.Flush();
   EXPECT_FALSE(status.ok());
+}
+
+// Whole rows read as row texts give what SELECT * gives, value for value, whatever the texts hold;
+// a table with a column of another type is read by SELECT * itself.
+TEST_F(OdbcTest, WholeRowsComeAsSelectGivesThem) {
+  const std::string table = db_->dialect().Quote("행_" + std::to_string(::getpid()));
+  ASSERT_TRUE(db_->Execute("DROP TABLE IF EXISTS " + table).ok());
+  ASSERT_TRUE(db_->Execute("CREATE TABLE " + table +
+                           " (\"w\" SMALLINT, \"정수\" BIGINT, \"금액\" NUMERIC(19,4), "
+                           "\"실수\" DOUBLE PRECISION, \"짧은\" REAL, \"이름\" VARCHAR(300), "
+                           "\"코드\" CHAR(4), \"메모\" TEXT)")
+                  .ok());
+  const std::string long_text = std::string(5000, '(') + "한\"";
+  ASSERT_TRUE(
+      db_->Execute("INSERT INTO " + table + " VALUES (?, ?, ?, ?, ?, ?, ?, ?), " +
+                       "(?, ?, ?, ?, ?, ?, ?, ?), (NULL, NULL, NULL, NULL, NULL, NULL, "
+                       "NULL, NULL)",
+                   {1, INT64_MAX, 922337203685.4775, 0.1, 2.5, "O'Neil \"A\", (주) \\N", "ab", "",
+                    -32768, -1, 17011.5, 1e300, -0.125, " 앞뒤 ", "가", long_text})
+          .ok());
+  auto read_all = [&](bool whole_rows) {
+    std::unique_ptr<Recordset> rs;
+    const Status s =
+        whole_rows
+            ? QueryWholeRows(*db_, "행_" + std::to_string(::getpid()),
+                             "WHERE \"정수\" IS NULL OR \"정수\" > ?", {-5}, &rs)
+            : db_->Query("SELECT * FROM " + table + " WHERE \"정수\" IS NULL OR \"정수\" > ?", {-5},
+                         &rs);
+    EXPECT_TRUE(s.ok()) << s.ToString();
+    // The column names first, then the rows.
+    std::vector<std::vector<Value>> rows(1);
+    for (int i = 0; rs && i < rs->column_count(); ++i) rows[0].push_back(rs->column_name(i));
+    while (rs && !rs->eof()) {
+      rows.emplace_back();
+      for (int i = 0; i < rs->column_count(); ++i) rows.back().push_back(rs->field(i));
+      if (!rs->MoveNext().ok()) ADD_FAILURE();
+    }
+    return rows;
+  };
+  const auto expected = read_all(false);
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(read_all(true), expected);
+
+  ASSERT_TRUE(db_->Execute("ALTER TABLE " + table + " ADD COLUMN \"여부\" BOOLEAN").ok());
+  EXPECT_EQ(read_all(true), read_all(false));
+  db_->Execute("DROP TABLE " + table);
 }
 
 TEST_F(OdbcTest, TransactionsRollBack) {
