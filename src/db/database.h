@@ -105,9 +105,13 @@ class Dialect {
   virtual std::string ColumnArraysSelectList(const std::vector<std::string>& /*types*/) const {
     return "";
   }
-  // A query of every row of (quoted) `table` as one text in the engine's row literal form, the
-  // table named w for a WHERE that may follow; empty where the engine has none.
-  virtual std::string RowTextsSelect(const std::string& /*table*/) const { return ""; }
+  // A query of every row of (quoted) `table` as one text in the engine's row literal form, of the
+  // (quoted) `columns` ("a", "b"; empty: every column), for a WHERE that may follow; empty where
+  // the engine has none.
+  virtual std::string RowTextsSelect(const std::string& /*table*/,
+                                     const std::string& /*columns*/) const {
+    return "";
+  }
   // `expr`, a text, compared byte by byte (its characters' code order) instead of by the
   // database's collation.
   virtual std::string InBytes(const std::string& expr) const { return expr; }

@@ -80,8 +80,9 @@ class Postgres : public Dialect {
            "ORDER BY attnum";
   }
   // ROW(w.*) rather than w: a column named w would stand for the row.
-  std::string RowTextsSelect(const std::string& table) const override {
-    return "SELECT CAST(ROW(w.*) AS text) FROM " + table + " AS w";
+  std::string RowTextsSelect(const std::string& table, const std::string& columns) const override {
+    return "SELECT CAST(ROW(" + (columns.empty() ? "w.*" : columns) + ") AS text) FROM " + table +
+           " AS w";
   }
   // Set-returning functions side by side in the select list step through their arrays together
   // and hand the rows straight on; unnest() of several arrays in FROM stores each array's elements

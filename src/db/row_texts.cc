@@ -1,9 +1,11 @@
 #include "db/row_texts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
 #include "db/column_lookup.h"
+#include "db/column_values.h"
 
 namespace db {
 
@@ -115,22 +117,29 @@ class RowTextRecordset : public Recordset {
   std::vector<Value> values_;
 };
 
-// The names and kinds of the columns of `table` in their order; `usable` stays false when a
-// column's type has no kind.
-Status ColumnKinds(Database& database, const std::string& table, std::vector<std::string>* names,
-                   std::vector<FieldKind>* kinds, bool* usable) {
-  *usable = false;
-  const std::string query = database.dialect().ColumnTypesQuery();
-  if (query.empty()) return Status::Ok();
+// The names and kinds of `columns` of `table` (every column, in order, when empty); no kinds when
+// a column is not found or its type has none.
+Status ColumnKinds(Database& database, const std::string& table,
+                   const std::vector<std::string>& columns, std::vector<std::string>* names,
+                   std::vector<FieldKind>* kinds) {
   std::unique_ptr<Recordset> rs;
-  Status s = database.Query(query, {Value(database.dialect().Quote(table))}, &rs);
+  Status s = database.Query(database.dialect().ColumnTypesQuery(), {Value(table)}, &rs);
+  std::vector<std::string> all_names;
+  std::vector<std::string> types;
   for (; s.ok() && !rs->eof(); s = rs->MoveNext()) {
+    all_names.push_back(rs->field(0).AsText());
+    types.push_back(rs->field(1).AsText());
+  }
+  *names = columns.empty() ? all_names : columns;
+  for (const std::string& name : *names) {
+    const auto found = std::find(all_names.begin(), all_names.end(), name);
     FieldKind kind;
-    if (!KindOfType(rs->field(1).AsText(), &kind)) return Status::Ok();
-    names->push_back(rs->field(0).AsText());
+    if (found == all_names.end() || !KindOfType(types[found - all_names.begin()], &kind)) {
+      kinds->clear();
+      break;
+    }
     kinds->push_back(kind);
   }
-  *usable = s.ok() && !names->empty();
   return s;
 }
 
@@ -156,18 +165,21 @@ bool SplitRowText(std::string_view text, const std::vector<FieldKind>& kinds,
   return at == text.size() - 1;
 }
 
-Status QueryWholeRows(Database& database, const std::string& table, const std::string& where,
+Status QueryTableRows(Database& database, const std::string& table,
+                      const std::vector<std::string>& columns, const std::string& where,
                       const std::vector<Value>& params, std::unique_ptr<Recordset>* out) {
   const Dialect& dialect = database.dialect();
-  const std::string quoted = dialect.Quote(table);
   const std::string tail = where.empty() ? "" : " " + where;
-  const std::string select = dialect.RowTextsSelect(quoted);
+  const std::string list = QuotedList(dialect, columns);
+  const std::string select = dialect.RowTextsSelect(table, list);
   std::vector<std::string> names;
   std::vector<FieldKind> kinds;
-  bool usable = false;
-  Status s = select.empty() ? Status::Ok() : ColumnKinds(database, table, &names, &kinds, &usable);
+  Status s = select.empty() ? Status::Ok() : ColumnKinds(database, table, columns, &names, &kinds);
   if (!s.ok()) return s;
-  if (!usable) return database.Query("SELECT * FROM " + quoted + tail, params, out);
+  if (kinds.empty()) {
+    return database.Query("SELECT " + (list.empty() ? "*" : list) + " FROM " + table + tail, params,
+                          out);
+  }
   std::unique_ptr<Recordset> texts;
   s = database.Query(select + tail, params, &texts);
   if (!s.ok()) return s;

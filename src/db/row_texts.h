@@ -18,11 +18,13 @@ enum class FieldKind { kInteger, kReal, kText };
 bool SplitRowText(std::string_view text, const std::vector<FieldKind>& kinds,
                   std::vector<Value>* values);
 
-// The rows of every column of `table` (unquoted), optionally narrowed by `where` ("WHERE ...",
-// bound to `params`), with the values a SELECT * gives. Where the engine hands out a whole row as
-// one text (PostgreSQL), the driver converts one field per row instead of one per column, which
-// takes it a fraction of the time; the texts are split back into the columns here.
-Status QueryWholeRows(Database& database, const std::string& table, const std::string& where,
+// The rows of the columns `columns` of `table` (quoted; every column, in order, when `columns` is
+// empty), optionally narrowed by `where` ("WHERE ...", bound to `params`), with the values a
+// SELECT of those columns gives. Where the engine hands out a row as one text (PostgreSQL), the
+// driver converts one field per row instead of one per column, which takes it a fraction of the
+// time and holds the rows in half the memory; the texts are split back into the columns here.
+Status QueryTableRows(Database& database, const std::string& table,
+                      const std::vector<std::string>& columns, const std::string& where,
                       const std::vector<Value>& params, std::unique_ptr<Recordset>* out);
 
 }  // namespace db

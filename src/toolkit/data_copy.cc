@@ -37,9 +37,7 @@ db::Status StreamRows(db::Database& source, db::Database& target, const CopySpec
   count.reset();
 
   std::unique_ptr<db::Recordset> rows;
-  status = copy.columns.empty()
-               ? db::QueryWholeRows(source, copy.source_table, copy.where, copy.where_values, &rows)
-               : source.Query(SelectFrom(dialect, copy, db::QuotedList(dialect, copy.columns)),
+  status = db::QueryTableRows(source, dialect.Quote(copy.source_table), copy.columns, copy.where,
                               copy.where_values, &rows);
   if (!status.ok()) return status;
   std::vector<std::string> columns;

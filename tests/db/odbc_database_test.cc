@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "db/bulk_loader.h"
+#include "db/column_values.h"
 #include "db/engines.h"
 #include "db/row_texts.h"
 
@@ -137,9 +138,9 @@ TEST_F(OdbcTest, LoaderSendsBatchesBehindTheCaller) {
   EXPECT_FALSE(status.ok());
 }
 
-// Whole rows read as row texts give what SELECT * gives, value for value, whatever the texts hold;
-// a table with a column of another type is read by SELECT * itself.
-TEST_F(OdbcTest, WholeRowsComeAsSelectGivesThem) {
+// Rows read as row texts give what a SELECT of the same columns gives, value for value, whatever
+// the texts hold; a table with a column of another type is read by the SELECT itself.
+TEST_F(OdbcTest, TableRowsComeAsSelectGivesThem) {
   const std::string table = db_->dialect().Quote("행_" + std::to_string(::getpid()));
   ASSERT_TRUE(db_->Execute("DROP TABLE IF EXISTS " + table).ok());
   ASSERT_TRUE(db_->Execute("CREATE TABLE " + table +
@@ -155,14 +156,13 @@ TEST_F(OdbcTest, WholeRowsComeAsSelectGivesThem) {
                    {1, INT64_MAX, 922337203685.4775, 0.1, 2.5, "O'Neil \"A\", (주) \\N", "ab", "",
                     -32768, -1, 17011.5, 1e300, -0.125, " 앞뒤 ", "가", long_text})
           .ok());
-  auto read_all = [&](bool whole_rows) {
+  const std::string where = "WHERE \"정수\" IS NULL OR \"정수\" > ?";
+  auto read_all = [&](const std::vector<std::string>& columns, bool as_texts) {
     std::unique_ptr<Recordset> rs;
-    const Status s =
-        whole_rows
-            ? QueryWholeRows(*db_, "행_" + std::to_string(::getpid()),
-                             "WHERE \"정수\" IS NULL OR \"정수\" > ?", {-5}, &rs)
-            : db_->Query("SELECT * FROM " + table + " WHERE \"정수\" IS NULL OR \"정수\" > ?", {-5},
-                         &rs);
+    const std::string list = columns.empty() ? "*" : QuotedList(db_->dialect(), columns);
+    const Status s = as_texts
+                         ? QueryTableRows(*db_, table, columns, where, {-5}, &rs)
+                         : db_->Query("SELECT " + list + " FROM " + table + " " + where, {-5}, &rs);
     EXPECT_TRUE(s.ok()) << s.ToString();
     // The column names first, then the rows.
     std::vector<std::vector<Value>> rows(1);
@@ -174,12 +174,16 @@ TEST_F(OdbcTest, WholeRowsComeAsSelectGivesThem) {
     }
     return rows;
   };
-  const auto expected = read_all(false);
-  ASSERT_EQ(expected.size(), 4u);
-  EXPECT_EQ(read_all(true), expected);
+  for (const std::vector<std::string>& columns :
+       {std::vector<std::string>{}, std::vector<std::string>{"메모", "w", "금액"}}) {
+    const auto expected = read_all(columns, false);
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(read_all(columns, true), expected);
+  }
 
   ASSERT_TRUE(db_->Execute("ALTER TABLE " + table + " ADD COLUMN \"여부\" BOOLEAN").ok());
-  EXPECT_EQ(read_all(true), read_all(false));
+  EXPECT_EQ(read_all({}, true), read_all({}, false));
+  EXPECT_EQ(read_all({"여부", "w"}, true), read_all({"여부", "w"}, false));
   db_->Execute("DROP TABLE " + table);
 }
 
