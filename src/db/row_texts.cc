@@ -95,7 +95,7 @@ class RowTextRecordset : public Recordset {
     }
     const std::string* text = texts_->field(0).if_text();
     if (text != nullptr && SplitRowText(*text, kinds_, &values_)) return Status::Ok();
-    return Status::Error(Status::kItemNotFound, table_ + ": a row the program cannot read",
+    return Status::Error(0, table_ + ": the server sent a row in a form the program cannot read",
                          "RowTexts");
   }
 
