@@ -20,8 +20,10 @@ class DeliveredFile {
   // The columns of a table of the delivered file with the types it declares them with; a missing
   // table fails with db::Status::kTableNotFound.
   virtual db::Status Columns(const std::string& name, std::vector<db::CatalogColumn>* out) = 0;
-  // The run has read all it needs: a file opened on its own is closed and the memory holding it
-  // handed back (an Access file's image is some 50 MB). Nothing may be read from it afterwards.
+  // The run has read all it needs: a file opened on its own is closed, tables linked into the
+  // temporary database are unmounted, and the memory holding the file is handed back once no
+  // connection reads it (an Access file's image is some 50 MB). Nothing may be read from it
+  // afterwards.
   virtual void Release() {}
 };
 

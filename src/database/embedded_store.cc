@@ -28,6 +28,7 @@ class LinkedDeliveredFile : public DeliveredFile {
     if (link == temp_.links().end()) return db::ListColumns(temp_.db(), name, out);
     return db::ListColumnsIn(temp_.db(), link->second.schema, link->second.source_table, out);
   }
+  void Release() override { temp_.UnmountAccessTables(); }
 
  private:
   static std::string LinkName(const std::string& name) {

@@ -72,6 +72,15 @@ db::Status TempDatabase::MountAccessTable(const std::string& local_name,
                               Literal(host_path) + ", " + Literal(table) + ")");
 }
 
+void TempDatabase::UnmountAccessTables() {
+  for (const auto& [name, link] : links_) {
+    if (link.schema == "temp") {
+      connection_->Execute("DROP TABLE IF EXISTS temp." +
+                           connection_->dialect().Quote(link.source_table));
+    }
+  }
+}
+
 db::Status TempDatabase::Verify(const std::string& name) {
   std::unique_ptr<db::Recordset> rows;
   return connection_->Query("SELECT * FROM " + Table(name) + connection_->dialect().LimitSuffix(1),

@@ -44,6 +44,10 @@ class TempDatabase {
   // the read-only "mdb" virtual-table module.
   db::Status MountAccessTable(const std::string& local_name, const std::string& host_path,
                               const std::string& table);
+  // Drops the tables MountAccessTable made, so that the Access file's image is handed back once no
+  // other connection has them mounted. Their links stay: a read through one fails, rather than
+  // finding a table of the same name elsewhere.
+  void UnmountAccessTables();
   // Reads one row of the link's source, so a missing table or unreadable file fails now rather
   // than in the middle of an update.
   db::Status Verify(const std::string& name);

@@ -302,6 +302,10 @@ Outcome ProductSync::RunSelection() {
   StartNextBatch(statements);
   if (std::optional<Outcome> stopped = RunLoop(selection, statements)) return *stopped;
   run_.timings.Stop(total_);
+  // The selection's reader keeps the delivered file mounted, which the change count can do
+  // without.
+  owned.reset();
+  reader.reset();
   return Complete();
 }
 
@@ -838,6 +842,8 @@ void ProductSync::ReportChanges() {
   std::unordered_set<std::string> current_codes;
   int64_t products = 0;
   db::Status s = CurrentCodes(&current_codes);
+  // Nothing reads the delivered file any more: its image goes before the change count's rows come.
+  run_.delivered.Release();
   if (s.ok()) s = stock_read_;
   if (s.ok()) {
     s = CompareWithStored(Db(), Table("상품"), before_, current_codes, notice_, stock_,

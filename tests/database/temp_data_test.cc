@@ -87,6 +87,29 @@ TEST_F(TempDataTest, LinksResolveAndJoinAcrossTheSources) {
   }
 }
 
+// Once released, the delivered Access file is read through no connection, new or old, and the
+// pharmacy's own tables stay readable.
+TEST_F(TempDataTest, ReleasedDeliveredFileIsReadNoMore) {
+  SetUpPharmacy();
+  DeliverFixture("price-small.MDB");
+  OpenDatabases();
+  ASSERT_TRUE(ui.messages.empty()) << ui.MessageTexts()[0];
+  database::Store& store = *program.store;
+  std::unique_ptr<DeliveredFile> delivered;
+  ASSERT_TRUE(store.OpenDelivered("", &delivered).ok());
+  const std::string list = "SELECT COUNT(*) FROM " + delivered->Table("DBF심평원약");
+  EXPECT_EQ(Column(delivered->db(), list).size(), 1u);
+
+  delivered->Release();
+  std::unique_ptr<db::Recordset> rows;
+  EXPECT_FALSE(delivered->db().Query(list, &rows).ok());
+  std::unique_ptr<db::Database> reader = store.OpenSecondReader();
+  ASSERT_NE(reader, nullptr);
+  EXPECT_FALSE(reader->Query(list, &rows).ok());
+  EXPECT_EQ(Column(*reader, "SELECT \"상품코드\" FROM " + store.Table("상품")),
+            std::vector<std::string>{"0000000001"});
+}
+
 TEST_F(TempDataTest, CatalogRecordsTheFiveLinksWithoutPasswords) {
   SetUpPharmacy();
   DeliverSqlite({20261201});
