@@ -113,6 +113,9 @@ run_one() {
   [ "$mode" = server ] && target=(--server "$(server_connection "$database")")
   "$pharmacy_tool" create "${target[@]}" --products "$products" --in-use-share "$in_use_share" \
     --codes-from "$list" --seed "$seed" --without-optional-indexes > "$root/pharmacy.log"
+  # A pharmacy's database has long been vacuumed and analysed; a freshly made one would have the
+  # server doing it in the background while the run is timed.
+  [ "$mode" = server ] && psql_admin -d "$database" -c "VACUUM ANALYZE" >/dev/null
   cp "$list" "$root/drive_c/Tarnexa/SUBPRG/심평원약.MDB"
   sync
   local timings="$root/timings.tsv"
