@@ -1,7 +1,6 @@
 #include "db/bulk_loader.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -54,19 +53,17 @@ Status BulkLoader::Add(const std::vector<Value>& row) {
 // The type of each column, without its length or precision: the insert itself applies those of
 // the table, so a value too long fails as it would in a VALUES statement.
 Status BulkLoader::LookUpTypes() {
-  std::unique_ptr<Recordset> rs;
-  Status s = database_.Query(database_.dialect().ColumnTypesQuery(), {Value(table_)}, &rs);
-  std::map<std::string, std::string> types;
-  for (; s.ok() && !rs->eof(); s = rs->MoveNext())
-    types[rs->field(0).AsText()] = rs->field(1).AsText();
+  std::vector<TypedColumn> all;
+  Status s = ColumnTypes(database_, table_, &all);
   if (!s.ok()) return s;
   types_.clear();
   for (const std::string& column : columns_) {
-    auto found = types.find(column);
-    if (found == types.end()) {
+    auto found = std::find_if(all.begin(), all.end(),
+                              [&column](const TypedColumn& c) { return c.name == column; });
+    if (found == all.end()) {
       return Status::Error(Status::kItemNotFound, table_ + ": no column " + column, "BulkLoader");
     }
-    types_.push_back(found->second);
+    types_.push_back(found->type);
   }
   return Status::Ok();
 }

@@ -40,4 +40,14 @@ std::string Dialect::LatestPerKey(const std::string& work, const std::string& ke
          ") FROM " + work + " AS m WHERE m." + key + " = l." + key + "))";
 }
 
+Status ColumnTypes(Database& database, const std::string& table, std::vector<TypedColumn>* out) {
+  out->clear();
+  std::unique_ptr<Recordset> rs;
+  Status s = database.Query(database.dialect().ColumnTypesQuery(), {Value(table)}, &rs);
+  for (; s.ok() && !rs->eof(); s = rs->MoveNext()) {
+    out->push_back({rs->field(0).AsText(), rs->field(1).AsText()});
+  }
+  return s;
+}
+
 }  // namespace db

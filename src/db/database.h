@@ -170,4 +170,13 @@ class Database {
   virtual int SetLockWait(int /*ms*/) { return 0; }
 };
 
+// A column's name and the name of its type, as the dialect's ColumnTypesQuery gives them.
+struct TypedColumn {
+  std::string name;
+  std::string type;
+};
+// The columns of (quoted) `table` in table order, read by the dialect's ColumnTypesQuery, which
+// must not be empty.
+Status ColumnTypes(Database& database, const std::string& table, std::vector<TypedColumn>* out);
+
 }  // namespace db

@@ -122,19 +122,17 @@ class RowTextRecordset : public Recordset {
 Status ColumnKinds(Database& database, const std::string& table,
                    const std::vector<std::string>& columns, std::vector<std::string>* names,
                    std::vector<FieldKind>* kinds) {
-  std::unique_ptr<Recordset> rs;
-  Status s = database.Query(database.dialect().ColumnTypesQuery(), {Value(table)}, &rs);
-  std::vector<std::string> all_names;
-  std::vector<std::string> types;
-  for (; s.ok() && !rs->eof(); s = rs->MoveNext()) {
-    all_names.push_back(rs->field(0).AsText());
-    types.push_back(rs->field(1).AsText());
+  std::vector<TypedColumn> all;
+  Status s = ColumnTypes(database, table, &all);
+  *names = columns;
+  if (columns.empty()) {
+    for (const TypedColumn& column : all) names->push_back(column.name);
   }
-  *names = columns.empty() ? all_names : columns;
   for (const std::string& name : *names) {
-    const auto found = std::find(all_names.begin(), all_names.end(), name);
+    auto found = std::find_if(all.begin(), all.end(),
+                              [&name](const TypedColumn& c) { return c.name == name; });
     FieldKind kind;
-    if (found == all_names.end() || !KindOfType(types[found - all_names.begin()], &kind)) {
+    if (found == all.end() || !KindOfType(found->type, &kind)) {
       kinds->clear();
       break;
     }
