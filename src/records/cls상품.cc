@@ -99,6 +99,8 @@ db::Status cls상품::Select() {
   std::string sql = "select * from " + Table(사용약품여부 ? "사용약품" : "상품") + " where " +
                     Quote(key) + " = ?";
   if (검색구분 == 1) sql += " and " + Quote("바코드구분") + " = 0";
+  // Of several products with the key, the lowest code, on every store alike.
+  sql += " order by " + Quote("상품코드");
   std::unique_ptr<db::Recordset> rs;
   db::Status s = db().Query(sql, {value}, &rs);
   if (!s.ok()) return s;
@@ -210,14 +212,20 @@ std::string cls상품::ChangeLines(const db::Recordset& stored) const {
 
 bool cls상품::Update() {
   const bool own = !외부트랜잭션;
+  // Only the outermost commit makes the change durable; the claims file waits for it.
+  const bool outermost = own && !db().in_transaction();
+  left_out.clear();
+  pending_claims.clear();
   db::Status s = own ? db().Begin() : db::Status::Ok();
   const bool began = own && s.ok();
   if (s.ok()) s = Save();
   if (s.ok() && began) s = db().Commit();
   if (s.ok()) {
     작업완료 = true;
+    if (outermost) WriteCommittedClaims(context_, "cls상품:Update", &pending_claims, &left_out);
     return true;
   }
+  pending_claims.clear();
   context_.ui.MessageBox("작업에 오류가있으므로 저장할 수 없습니다.", ui::Buttons::kOk,
                          ui::Icon::kCritical, kErrorTitle);
   if (began) db().Rollback();

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
+#include "records/claims_file.h"
 #include "records/currency.h"
 #include "records/product_row.h"
 #include "records/record_context.h"
@@ -32,6 +34,14 @@ class cls상품 : public ProductRow {
   bool 사용약품여부 = false;  // RecordSelect reads `사용약품` instead of `상품`
   bool 외부트랜잭션 = false;  // the caller owns the transaction: no begin, commit or rollback
   bool 메세지표시 = false;    // RecordSelect tells the user when no price fits the use date
+
+  // What the last Update saved without all of it (the claims file missing or refusing the
+  // change), one line each for the user.
+  std::vector<std::string> left_out;
+  // The claims-file changes of the last Update when the caller commits its transaction (외부
+  // 트랜잭션, or an Update nested in the caller's): the caller writes them once it has committed
+  // (WriteCommittedClaims). An Update that commits on its own writes them itself.
+  std::vector<ClaimsChange> pending_claims;
 
   // Loads the row chosen by 검색구분 and fixes the price for 사용일자: when the stored period does
   // not contain it, the agency's (or for 코드구분 5 the raw-material) period that does is written
@@ -101,7 +111,6 @@ class cls상품 : public ProductRow {
                          const std::string& 기준일자1, int16_t 변경구분, bool* written);
   std::string ChangeLines(const db::Recordset& stored) const;
   db::Status UpdatePriceMaster(const std::string& code, int start, Currency price, bool* changed);
-  db::Status UpdateClaimsFile(const std::string& code, int start, Currency price, bool* changed);
   db::Status NextSequence(const std::string& code, const std::string& day, int64_t* sequence);
 
   RecordContext context_;

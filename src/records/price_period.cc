@@ -10,7 +10,8 @@ db::Status PricePeriod::Load(const std::string& condition, const std::vector<db:
   작업완료 = false;
   std::unique_ptr<db::Recordset> rs;
   db::Status s =
-      db().Query("select * from " + table() + " where " + Quote("코드") + " = ? And " + condition,
+      db().Query("select * from " + table() + " where " + Quote("코드") + " = ? And " + condition +
+                     " Order By " + db().dialect().Descending(Quote("적용시작일")),
                  params, &rs);
   if (!s.ok()) return s;
   if (rs->eof()) {
@@ -55,6 +56,8 @@ void PricePeriod::Clear() {
 db::Status PricePeriod::RecordSelect() {
   return Load(Quote("적용시작일") + " = ?", {코드, 적용시작일});
 }
+
+db::Status PricePeriod::LatestRecordSelect() { return Load("1 = 1", {코드}); }
 
 void PricePeriod::조건RecordSelect() {
   db::Status s = Load(Quote("적용시작일") + " <= ? And " + Quote("적용종료일") + " >= ?",
@@ -103,13 +106,20 @@ db::Status PricePeriod::PushIntoProduct(bool selling_price, bool external) {
   product.기준일자1 = std::to_string(적용시작일);
   product.관리메모 += "사용자 수정";
   product.외부트랜잭션 = external;
-  if (product.Update()) return db::Status::Ok();
+  const bool saved = product.Update();
+  // The product's claims-file changes wait for this record's commit.
+  pending_claims_.insert(pending_claims_.end(), product.pending_claims.begin(),
+                         product.pending_claims.end());
+  left_out.insert(left_out.end(), product.left_out.begin(), product.left_out.end());
+  if (saved) return db::Status::Ok();
   // The product's own failure block has shown and logged the cause.
   return db::Status::Error(0, "");
 }
 
 bool PricePeriod::BeginUpdate(bool* exists, db::Status* status) {
   작업완료 = false;
+  left_out.clear();
+  pending_claims_.clear();
   *exists = false;
   *status = db().Begin();
   if (!status->ok()) {
@@ -123,10 +133,12 @@ bool PricePeriod::BeginUpdate(bool* exists, db::Status* status) {
 bool PricePeriod::EndUpdate(db::Status status) {
   if (status.ok()) status = db().Commit();
   if (!status.ok()) {
+    pending_claims_.clear();
     FailUpdate(status, true);
     return false;
   }
   작업완료 = true;
+  WriteCommittedClaims(context_, class_name_ + ":UPdate", &pending_claims_, &left_out);
   return true;
 }
 

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
+#include "records/claims_file.h"
 #include "records/currency.h"
 #include "records/record_context.h"
 
@@ -34,10 +36,16 @@ class PricePeriod {
   std::string 기타2;
   int32_t 사용일자 = 0;
 
+  // What the last Update saved without all of it (the claims file missing or refusing the
+  // change), one line each for the user.
+  std::vector<std::string> left_out;
+
   // Loads the period of 코드 that starts on 적용시작일. A failure is returned to the caller.
   db::Status RecordSelect();
-  // Loads the period of 코드 that contains 사용일자 (both bounds inclusive); a failure is logged
-  // and leaves 자료있음 false.
+  // Loads the period of 코드 that started last, whatever its dates. A failure is returned.
+  db::Status LatestRecordSelect();
+  // Loads the period of 코드 that contains 사용일자 (both bounds inclusive), the one that started
+  // last when several do, on every store alike; a failure is logged and leaves 자료있음 false.
   void 조건RecordSelect();
   // Among the periods of 코드 that contain `기준일자`, the one that started last: `기준일자`
   // becomes its start and the result is true; without one `기준일자` becomes 0 and the result is
@@ -81,6 +89,9 @@ class PricePeriod {
   db::Status Load(const std::string& condition, const std::vector<db::Value>& params);
 
   RecordContext context_;
+  // The claims-file changes of the product pushed into, written once this record's transaction
+  // has committed.
+  std::vector<ClaimsChange> pending_claims_;
   std::string table_name_;
   std::string class_name_;
 };

@@ -5,7 +5,7 @@
 #include <memory>
 #include <system_error>
 
-#include "db/dbf_file.h"
+#include "records/claims_file.h"
 #include "records/cls상품.h"
 #include "records/trim.h"
 #include "records/yyyymmdd.h"
@@ -33,6 +33,9 @@ bool cls상품::상품설정이력저장(const std::string& 상품코드_, const
                                int16_t 변경구분) {
   bool written = false;
   SaveHistory(상품코드_, 연합회코드_, 약가, 급여구분_, 비고, 기준일자1_, 변경구분, &written);
+  if (!db().in_transaction()) {
+    WriteCommittedClaims(context_, kHistoryTag, &pending_claims, &left_out);
+  }
   return written;
 }
 
@@ -51,6 +54,8 @@ db::Status cls상품::SaveHistory(const std::string& code, const std::string& in
     if (s.ok() && !FileExists(context_.claims_dbf)) {
       context_.ui.MessageBox(kMissingClaimsText, ui::Buttons::kOk, ui::Icon::kInformation,
                              "실행오류");
+      left_out.push_back("청구파일 " + context_.claims_dbf +
+                         " 이 없어 상품설정이력 행과 청구파일의 약가를 쓰지 않았습니다");
       // The message above has told the user; the record only keeps the path.
       if (!context_.errors.Record(
               kHistoryTag, report::Failure::FromStatus(db::Status::Error(
@@ -61,14 +66,21 @@ db::Status cls상품::SaveHistory(const std::string& code, const std::string& in
       return db::Status::Ok();
     }
     if (s.ok()) {
-      db::Status claims = UpdateClaimsFile(insurance_code, start, price, &changed);
+      // The claims file lies outside the transaction: it is only looked up here and written once
+      // the transaction has committed. A file that cannot take the change leaves the history
+      // unwritten but does not undo the product.
+      bool found = false;
+      db::Status claims = FindClaimsRow(context_.claims_dbf, insurance_code, start, &found);
       if (!claims.ok()) {
-        // The claims file lies outside the transaction: its failure leaves the history unwritten
-        // but does not undo the product.
+        left_out.push_back("청구파일 " + context_.claims_dbf + " 을 쓸 수 없어 상품설정이력 행과 " +
+                           "청구파일의 약가를 쓰지 않았습니다: " + claims.description());
         context_.errors.Report(kHistoryTag, report::Failure::FromStatus(claims));
         return db::Status::Ok();
       }
-      if (changed) note2 = kMasterChanged;
+      if (found) {
+        pending_claims.push_back(ClaimsChange{insurance_code, start, price, 급여구분});
+        note2 = kMasterChanged;
+      }
     }
   }
   int64_t sequence = 1;
@@ -97,20 +109,6 @@ db::Status cls상품::UpdatePriceMaster(const std::string& code, int start, Curr
                                   " = ? AND " + Quote("적용시작일") + " = ?",
                               {price.ToValue(), 급여구분, code, start}, &affected);
   *changed = s.ok() && affected > 0;
-  return s;
-}
-
-db::Status cls상품::UpdateClaimsFile(const std::string& code, int start, Currency price,
-                                     bool* changed) {
-  *changed = false;
-  std::unique_ptr<db::DbfFile> file;
-  db::Status s = db::DbfFile::Open(context_.claims_dbf, db::DbfFile::Mode::kReadWrite, &file);
-  int record = -1;
-  if (s.ok()) s = file->Find({{"코드", code}, {"적용시작일", start}}, &record);
-  if (!s.ok() || record < 0) return s;
-  s = file->Write(record, {{"상한가", price.ToDouble()}, {"급여구분", 급여구분}});
-  if (s.ok()) s = file->Flush();
-  *changed = s.ok();
   return s;
 }
 

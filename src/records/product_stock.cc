@@ -13,6 +13,14 @@ namespace {
 constexpr char kIncomingKinds[] = "(0, 2, 4)";
 constexpr char kOutgoingKinds[] = "(1, 3, 5)";
 
+// The order of a product's stock changes, latest first: the latest date, then of changes on one
+// date the one stored last, on every store alike (the rule StockOnHand follows too).
+std::string LatestChangeFirst(const db::Dialect& d) {
+  const std::string stored = d.StoredOrderKey("변");
+  return " Order By " + d.Descending("변." + d.Quote("날짜")) +
+         (stored.empty() ? "" : ", " + d.Descending(stored));
+}
+
 }  // namespace
 
 db::Status cls상품::VoucherDate(bool incoming, bool first, std::string* date) {
@@ -72,9 +80,9 @@ db::Status cls상품::현재고량_Backup(double* quantity) {
 db::Status cls상품::현재고량(double* quantity) {
   const db::Dialect& d = db().dialect();
   std::unique_ptr<db::Recordset> rs;
-  db::Status s = db().Query("Select " + d.TopPrefix(1) + Quote("현재고") + " From " +
-                                Table("재고변경이력") + " Where " + Quote("상품코드") +
-                                " = ? Order By " + d.Descending(Quote("날짜")) + d.LimitSuffix(1),
+  db::Status s = db().Query("Select " + d.TopPrefix(1) + "변." + Quote("현재고") + " From " +
+                                Table("재고변경이력") + " as 변 Where 변." + Quote("상품코드") +
+                                " = ?" + LatestChangeFirst(d) + d.LimitSuffix(1),
                             {상품코드}, &rs);
   if (!s.ok()) return s;
   if (!rs->eof()) {
@@ -92,11 +100,11 @@ db::Status cls상품::현재고량(double* quantity) {
 db::Status cls상품::기준일자현재고량(double* quantity) {
   const db::Dialect& d = db().dialect();
   std::unique_ptr<db::Recordset> rs;
-  db::Status s =
-      db().Query("Select " + d.TopPrefix(1) + Quote("현재고") + " From " + Table("재고변경이력") +
-                     " Where " + Quote("상품코드") + " = ? And " + Quote("날짜") +
-                     " <= ? Order By " + d.Descending(Quote("날짜")) + d.LimitSuffix(1),
-                 {상품코드, 기준일자1}, &rs);
+  db::Status s = db().Query("Select " + d.TopPrefix(1) + "변." + Quote("현재고") + " From " +
+                                Table("재고변경이력") + " as 변 Where 변." + Quote("상품코드") +
+                                " = ? And 변." + Quote("날짜") + " <= ?" + LatestChangeFirst(d) +
+                                d.LimitSuffix(1),
+                            {상품코드, 기준일자1}, &rs);
   if (!s.ok()) return s;
   *quantity = rs->eof() ? 0 : rs->field(0).AsDouble();
   return s;

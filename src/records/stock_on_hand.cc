@@ -17,10 +17,13 @@ db::Status StockOnHand(RecordTables& tables, std::unordered_map<std::string, dou
     s = rs->MoveNext();
   }
   if (!s.ok()) return s;
-  // The latest change per product wins; of changes on one date, the last one read.
+  // The latest change per product wins; of changes on one date, the one stored last (read last
+  // here, in stored order), as cls상품::현재고량 picks it.
   std::unordered_map<std::string, std::string> latest;
-  s = db.Query("SELECT " + d.Quote("상품코드") + ", " + d.Quote("날짜") + ", " + d.Quote("현재고") +
-                   " FROM " + tables.Table("재고변경이력"),
+  const std::string stored = d.StoredOrderKey("변");
+  s = db.Query("SELECT 변." + d.Quote("상품코드") + ", 변." + d.Quote("날짜") + ", 변." +
+                   d.Quote("현재고") + " FROM " + tables.Table("재고변경이력") + " as 변" +
+                   (stored.empty() ? "" : " ORDER BY " + d.Ascending(stored)),
                {}, &rs);
   while (s.ok() && !rs->eof()) {
     const std::string code = rs->field(0).AsText(), date = rs->field(1).AsText();

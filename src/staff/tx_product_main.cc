@@ -22,14 +22,23 @@
 int main(int argc, char** argv) {
   staff::ProductCommand command;
   std::string error;
-  if (!staff::ParseProductCommand(std::vector<std::string>(argv + 1, argv + argc), &command,
-                                  &error)) {
-    std::fprintf(stderr, "%s\n\n%s", error.c_str(), staff::ProductUsage().c_str());
-    return report::kExitFailure;
+  const staff::ParseOutcome parsed =
+      staff::ParseProductCommand(std::vector<std::string>(argv + 1, argv + argc), &command, &error);
+  if (parsed == staff::ParseOutcome::kUsage) {
+    std::fprintf(stderr, "tx-product: %s\n\n%s", error.c_str(), staff::ProductUsage().c_str());
+    return staff::kProductUsage;
+  }
+  if (parsed == staff::ParseOutcome::kBadValue) {
+    std::fprintf(stderr, "tx-product: %s (아무것도 바꾸지 않았습니다)\n", error.c_str());
+    return staff::kProductFailed;
   }
   if (command.action == staff::ProductCommand::Action::kHelp) {
     std::fputs(staff::ProductUsage().c_str(), stdout);
-    return 0;
+    return staff::kProductDone;
+  }
+  if (command.action == staff::ProductCommand::Action::kVersion) {
+    std::printf("tx-product %s\n", TX_VERSION);
+    return staff::kProductDone;
   }
 
   platform::SystemClock clock;
@@ -47,7 +56,7 @@ int main(int argc, char** argv) {
         database::DatabaseContext{paths, drives, console, errors, nullptr}, settings);
     const records::RecordContext context{*store, errors, console, clock,
                                          drives.ToHost(paths.claims_dbf)};
-    return staff::RunProductCommand(command, context, std::cout);
+    return staff::RunProductCommand(command, context, std::cout, std::cerr);
   } catch (const report::ProgramEnd& end) {
     return end.status;
   }

@@ -98,19 +98,19 @@ void RecordStoreTest::Exec(const std::string& sql) {
   ASSERT_TRUE(s.ok()) << s.ToString() << "\n" << sql;
 }
 
-void RecordStoreTest::RefuseUpdatesOf(const std::string& table) {
+void RecordStoreTest::RefuseUpdatesOf(const std::string& table, const std::string& event) {
   if (server()) {
     Exec(
         "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END; "
         "$$ LANGUAGE plpgsql");
-    Exec("CREATE TRIGGER refuse BEFORE UPDATE ON " + T(table) +
+    Exec("CREATE TRIGGER refuse BEFORE " + event + " ON " + T(table) +
          " FOR EACH ROW EXECUTE FUNCTION refuse()");
     return;
   }
   // A SQLite trigger lives in the schema of its table and names the table unqualified.
   const std::string qualified = T(table);  // "schema"."table"
   const size_t dot = qualified.find("\".\"");
-  Exec("CREATE TRIGGER " + qualified.substr(0, dot + 1) + ".refuse BEFORE UPDATE ON " +
+  Exec("CREATE TRIGGER " + qualified.substr(0, dot + 1) + ".refuse BEFORE " + event + " ON " +
        qualified.substr(dot + 2) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
 }
 

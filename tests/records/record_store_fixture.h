@@ -51,8 +51,8 @@ class RecordStoreTest : public ::testing::TestWithParam<StoreKind>, public Pharm
                  double price, const std::string& name = "약", const std::string& benefit = "1");
   std::vector<std::string> Rows(const std::string& sql);
   void Exec(const std::string& sql);
-  // A trigger that makes every UPDATE of table `table` fail in the engine.
-  void RefuseUpdatesOf(const std::string& table);
+  // A trigger that makes every UPDATE (or `event`: "INSERT") of table `table` fail in the engine.
+  void RefuseUpdatesOf(const std::string& table, const std::string& event = "UPDATE");
 
   // The claims file with fields 코드, 적용시작일, 상한가, 급여구분 and these records.
   void MakeClaimsFile(const std::vector<std::vector<db::Value>>& records);
