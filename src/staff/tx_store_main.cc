@@ -19,6 +19,7 @@
 #include "staff/pharmacy_settings.h"
 #include "staff/schema_commands.h"
 #include "staff/store_commands.h"
+#include "toolkit/embedded_restore.h"
 
 namespace {
 
@@ -114,6 +115,16 @@ int main(int argc, char** argv) {
   if (!staff::LoadPharmacy(&pharmacy, &error)) {
     std::fprintf(stderr, "tx-store: %s\n", error.c_str());
     return staff::kExitFailed;
+  }
+  if (pharmacy.embedded()) {
+    // A restore a kill interrupted is finished (or undone) before anything else reads the data.
+    std::string done;
+    const db::Status recovered = toolkit::RecoverInterruptedRestore(pharmacy.files(), &done);
+    if (!recovered.ok()) {
+      std::fprintf(stderr, "tx-store: an interrupted restore: %s\n", recovered.ToString().c_str());
+      return staff::kExitFailed;
+    }
+    if (!done.empty()) std::fprintf(stderr, "tx-store: %s\n", done.c_str());
   }
   staff::BackupOptions backup{Option(args, args.command == "backup" ? "--to" : "--from")};
   if (args.command == "backup") return staff::BackupCommand(pharmacy, backup);

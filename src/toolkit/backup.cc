@@ -1,10 +1,11 @@
 #include "toolkit/backup.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "db/sqlite_backup.h"
+#include "platform/file_lock.h"
+#include "toolkit/backup_manifest.h"
 #include "toolkit/program_runner.h"
 
 namespace toolkit {
@@ -14,24 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kSource[] = "Kvo_Ado:DBGoBackUp";
-constexpr char kDumpExtension[] = ".dump";
 constexpr char kServerBackupExtension[] = ".bak";
 
 db::Status FileError(const std::error_code& error, const std::string& path) {
   return db::Status::Error(error.value(), path + ": " + error.message(), kSource);
-}
-
-// A name of the moment no backup (complete or not) uses yet.
-std::string FreeName(const std::string& folder, const std::tm& now, const std::string& extension) {
-  const std::string stamp = BackupStamp(now);
-  std::error_code ignored;
-  for (int n = 1;; ++n) {
-    const std::string name = n == 1 ? stamp : stamp + "-" + std::to_string(n);
-    const fs::path base = fs::path(folder) / (name + extension);
-    if (!fs::exists(base, ignored) && !fs::exists(base.string() + kPartialSuffix, ignored)) {
-      return name;
-    }
-  }
 }
 
 db::Status MakeFolder(const std::string& folder) {
@@ -40,9 +27,37 @@ db::Status MakeFolder(const std::string& folder) {
   return error ? FileError(error, folder) : db::Status::Ok();
 }
 
-bool IsStamp(const std::string& name) {
-  const std::string digits = name.substr(0, name.find('-'));
-  return digits.size() == 14 && digits.find_first_not_of("0123456789") == std::string::npos;
+// The lock a backup holds while it writes `partial`, so that a cleanup never removes it; the lock
+// file goes when the backup ends.
+class WritingLock {
+ public:
+  explicit WritingLock(const std::string& partial) : lock_(partial + kLockSuffix) {}
+  ~WritingLock() {
+    std::error_code ignored;
+    if (lock_.held()) fs::remove(lock_.path(), ignored);
+  }
+  db::Status status() const {
+    if (lock_.held()) return db::Status::Ok();
+    return db::Status::Error(-1, lock_.path() + ": the backup's lock cannot be taken", kSource);
+  }
+
+ private:
+  platform::FileLock lock_;
+};
+
+// The two files of an embedded backup folder and its manifest, written last.
+db::Status WriteEmbeddedManifest(const fs::path& folder) {
+  BackupManifest manifest;
+  for (const char* name : {kMainFile, kReferFile}) {
+    ManifestFile file;
+    db::Status s = DescribeFile(folder.string(), name, /*sqlite=*/true, &file);
+    if (!s.ok()) return s;
+    if (SyncPath((folder / name).string()) != 0) {
+      return db::Status::Error(-1, (folder / name).string() + ": cannot be synced", kSource);
+    }
+    manifest.files.push_back(file);
+  }
+  return WriteManifest((folder / kManifestName).string(), manifest);
 }
 
 }  // namespace
@@ -54,13 +69,76 @@ std::string BackupStamp(const std::tm& now) {
   return text;
 }
 
+std::string FreeBackupName(const std::string& folder, const std::tm& now,
+                           const std::string& extension) {
+  const std::string stamp = BackupStamp(now);
+  std::error_code ignored;
+  for (int n = 1;; ++n) {
+    const std::string name = n == 1 ? stamp : stamp + "-" + std::to_string(n);
+    const std::string base = (fs::path(folder) / (name + extension)).string();
+    if (!fs::exists(base, ignored) && !fs::exists(base + kPartialSuffix, ignored) &&
+        !fs::exists(base + kPartialSuffix + kLockSuffix, ignored) &&
+        !fs::exists(base + kManifestSuffix, ignored)) {
+      return name;
+    }
+  }
+}
+
+namespace {
+
+db::Status FinishFileBackup(const std::string& partial, const std::string& target, bool sqlite) {
+  if (SyncPath(partial) != 0) {
+    return db::Status::Error(-1, partial + ": cannot be synced", kSource);
+  }
+  std::error_code error;
+  fs::rename(partial, target, error);
+  if (error) return FileError(error, target);
+  BackupManifest manifest;
+  manifest.files.emplace_back();
+  const fs::path path(target);
+  db::Status s = DescribeFile(path.parent_path().string(), path.filename().string(), sqlite,
+                              &manifest.files.back());
+  if (s.ok()) s = WriteManifest(target + kManifestSuffix, manifest);
+  if (!s.ok()) fs::remove(target, error);
+  return s;
+}
+
+}  // namespace
+
+db::Status WriteFileBackup(const std::string& folder, const std::tm& now,
+                           const std::string& extension, bool sqlite,
+                           const std::function<db::Status(const std::string& partial)>& write,
+                           std::string* made) {
+  db::Status status = MakeFolder(folder);
+  if (!status.ok()) return status;
+  RemoveUnfinishedBackups(folder);
+  const std::string name = FreeBackupName(folder, now, extension);
+  const std::string target = (fs::path(folder) / (name + extension)).string();
+  const std::string partial = target + kPartialSuffix;
+  const WritingLock writing(partial);
+  if (!writing.status().ok()) return writing.status();
+  status = write(partial);
+  if (status.ok()) status = FinishFileBackup(partial, target, sqlite);
+  if (!status.ok()) {
+    std::error_code error;
+    fs::remove(partial, error);
+    return status;
+  }
+  SyncPath(folder);
+  if (made != nullptr) *made = target;
+  return db::Status::Ok();
+}
+
 db::Status DBGoBackUp(const EmbeddedFiles& files, const BackupRequest& request, Progress& progress,
                       std::string* made) {
   db::Status status = MakeFolder(request.host_folder);
   if (!status.ok()) return status;
-  const std::string name = FreeName(request.host_folder, request.now, "");
+  RemoveUnfinishedBackups(request.host_folder);
+  const std::string name = FreeBackupName(request.host_folder, request.now, "");
   const fs::path final_folder = fs::path(request.host_folder) / name;
   const fs::path partial = final_folder.string() + kPartialSuffix;
+  const WritingLock writing(partial.string());
+  if (!writing.status().ok()) return writing.status();
   std::error_code error;
   fs::create_directory(partial, error);
   if (error) return FileError(error, partial.string());
@@ -71,6 +149,7 @@ db::Status DBGoBackUp(const EmbeddedFiles& files, const BackupRequest& request, 
         progress.Stage("backup", total);
         return progress.Advance(done);
       });
+  if (status.ok()) status = WriteEmbeddedManifest(partial);
   if (status.ok()) {
     fs::rename(partial, final_folder, error);
     if (error) status = FileError(error, final_folder.string());
@@ -79,6 +158,7 @@ db::Status DBGoBackUp(const EmbeddedFiles& files, const BackupRequest& request, 
     fs::remove_all(partial, error);
     return status;
   }
+  SyncPath(request.host_folder);
   if (made != nullptr) *made = final_folder.string();
   return db::Status::Ok();
 }
@@ -89,62 +169,29 @@ db::Status DBGoBackUp(db::Database& server, const db::DumpLogin& login,
   const std::string statement = dialect.BackupStatement(login.database);
   progress.Stage("backup", 0);
   if (!statement.empty()) {
-    const std::string name = FreeName(request.host_folder, request.now, kServerBackupExtension);
+    const std::string name =
+        FreeBackupName(request.host_folder, request.now, kServerBackupExtension);
     const std::string target = request.server_folder + "\\" + name + kServerBackupExtension;
     db::Status status = server.Execute(statement, {target});
     if (status.ok() && made != nullptr) *made = target;
     return status;
   }
-  db::Status status = MakeFolder(request.host_folder);
-  if (!status.ok()) return status;
-  const std::string name = FreeName(request.host_folder, request.now, kDumpExtension);
-  const std::string target = (fs::path(request.host_folder) / (name + kDumpExtension)).string();
-  const std::string partial = target + kPartialSuffix;
   std::vector<std::string> environment;
-  const std::vector<std::string> command = dialect.DumpCommand(login, partial, &environment);
-  if (command.empty()) {
+  const std::vector<std::string> probe = dialect.DumpCommand(login, "", &environment);
+  if (probe.empty()) {
     return db::Status::Error(-1, "a " + dialect.name() + " server has no backup here", kSource);
   }
-  status = RunProgram(command, environment, [&]() {
-    std::error_code ignored;
-    const auto size = fs::file_size(partial, ignored);
-    return progress.Advance(ignored ? 0 : static_cast<int64_t>(size));
-  });
-  std::error_code error;
-  if (status.ok()) {
-    fs::rename(partial, target, error);
-    if (error) status = FileError(error, target);
-  }
-  if (!status.ok()) {
-    fs::remove(partial, error);
-    return status;
-  }
-  if (made != nullptr) *made = target;
-  return db::Status::Ok();
-}
-
-std::vector<BackupEntry> ListBackups(const std::string& host_folder) {
-  std::vector<BackupEntry> out;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(host_folder, error)) {
-    const fs::path path = entry.path();
-    std::string name = path.filename().string();
-    BackupEntry backup;
-    backup.host_path = path.string();
-    if (entry.is_directory(error) && IsStamp(name)) {
-      if (!fs::exists(path / kMainFile, error) || !fs::exists(path / kReferFile, error)) continue;
-      backup.embedded = true;
-    } else if (path.extension() == kDumpExtension && IsStamp(path.stem().string())) {
-      name = path.stem().string();
-    } else {
-      continue;
-    }
-    backup.name = name;
-    out.push_back(backup);
-  }
-  std::sort(out.begin(), out.end(),
-            [](const BackupEntry& a, const BackupEntry& b) { return a.name < b.name; });
-  return out;
+  auto dump = [&](const std::string& partial) {
+    environment.clear();
+    const std::vector<std::string> command = dialect.DumpCommand(login, partial, &environment);
+    return RunProgram(command, environment, [&]() {
+      std::error_code ignored;
+      const auto size = fs::file_size(partial, ignored);
+      return progress.Advance(ignored ? 0 : static_cast<int64_t>(size));
+    });
+  };
+  return WriteFileBackup(request.host_folder, request.now, kDumpExtension, /*sqlite=*/false, dump,
+                         made);
 }
 
 }  // namespace toolkit

@@ -25,7 +25,7 @@ const std::vector<std::string>& ServerBackupTables();
 
 // The suffix of a server run backup: an embedded store file "<stamp>.server.mdb" holding the
 // server's affected tables.
-inline constexpr char kServerBackupSuffix[] = ".server.mdb";
+inline constexpr const auto& kServerBackupSuffix = toolkit::kServerTablesExtension;
 
 // Makes the backup of `plan` at `now`: for the embedded store a consistent copy of its two files
 // (a folder <stamp>/), for a server its affected tables copied into a local file

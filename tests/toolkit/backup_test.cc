@@ -12,6 +12,8 @@
 #include "support/query_rows.h"
 #include "support/suite_tree.h"
 #include "toolkit/backup.h"
+#include "toolkit/backup_manifest.h"
+#include "toolkit/embedded_restore.h"
 #include "toolkit/kill_half_way.h"
 
 namespace {
@@ -141,12 +143,110 @@ TEST_F(BackupTest, StoppedOrKilledBackupLeavesNoBackup) {
   EXPECT_TRUE(toolkit::ListBackups(backups_).empty());
   EXPECT_TRUE(fs::is_empty(backups_));
 
+  // A complete backup, then a second one of the same second killed half-way: only the first is
+  // listed, and the listing removes what the killed one left.
+  toolkit::NoProgress quiet;
+  std::string first;
+  ASSERT_TRUE(toolkit::DBGoBackUp(files_, Request(), quiet, &first).ok());
   ASSERT_TRUE(toolkit_test::KillHalfWay([&](int fd) {
     toolkit_test::HangingProgress hang(fd);
     toolkit::DBGoBackUp(files_, Request(), hang, nullptr);
   }));
-  EXPECT_TRUE(toolkit::ListBackups(backups_).empty());
-  EXPECT_FALSE(fs::is_empty(backups_));  // the unfinished copy, under its ".partial" name
+  EXPECT_TRUE(fs::exists(backups_ + "/20261201090000-2.partial"));
+  const std::vector<toolkit::BackupEntry> listed = toolkit::ListBackups(backups_);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].host_path, first);
+  EXPECT_EQ(std::distance(fs::directory_iterator(backups_), fs::directory_iterator()), 1);
+}
+
+// A backup is listed only while its manifest checks out: a missing manifest or a file of another
+// size hides it; a restore checks the checksums and tables too and refuses a changed file.
+TEST_F(BackupTest, OnlyBackupsWhoseManifestChecksOutAreListedAndRestored) {
+  Seed(50);
+  toolkit::NoProgress quiet;
+  std::string kept, no_manifest, cut, changed;
+  for (std::string* made : {&kept, &no_manifest, &cut, &changed}) {
+    ASSERT_TRUE(toolkit::DBGoBackUp(files_, Request(), quiet, made).ok());
+  }
+  fs::remove(no_manifest + "/" + toolkit::kManifestName);
+  fs::resize_file(cut + "/datRefer.mdb", fs::file_size(cut + "/datRefer.mdb") - 1024);
+  {
+    std::FILE* file = std::fopen((changed + "/datRefer.mdb").c_str(), "r+b");
+    std::fseek(file, 5000, SEEK_SET);
+    std::fputc(0x5A, file);
+    std::fclose(file);
+  }
+  std::vector<std::string> listed;
+  for (const toolkit::BackupEntry& entry : toolkit::ListBackups(backups_)) {
+    listed.push_back(entry.host_path);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{kept, changed}));
+
+  const std::vector<std::string> before = Pairs(files_.main, files_.refer);
+  auto go_on = [](toolkit::RestoreStep) { return true; };
+  for (const std::string& refused : {no_manifest, cut, changed}) {
+    EXPECT_FALSE(toolkit::RestoreEmbedded(refused, files_, go_on).ok()) << refused;
+    EXPECT_EQ(Pairs(files_.main, files_.refer), before);
+  }
+}
+
+TEST(BackupNameTest, OnlyStampsNameBackups) {
+  for (const char* name : {"20261201090000", "20261201090000-2", "20261201090000-17"}) {
+    EXPECT_TRUE(toolkit::IsBackupName(name)) << name;
+  }
+  for (const char* name :
+       {"", "../../evil", "..", "20261201090000-2.partial", "20261201090000/..",
+        "C:\\Tarnexa\\evil", "/tmp/20261201090000", "20261201090000.dump", "2026120109000",
+        "20261201090000-0", "20261201090000-", "evil/20261201090000"}) {
+    EXPECT_FALSE(toolkit::IsBackupName(name)) << name;
+  }
+}
+
+// A restore killed at each of its moments: the next command's recovery leaves either the old pair
+// (killed before the journal) or the new pair (killed after it), never a mix, and both files open
+// with every table.
+TEST_F(BackupTest, ARestoreKilledAtAnyMomentLeavesTheOldPairOrTheNew) {
+  Seed(20);
+  toolkit::NoProgress quiet;
+  std::string backup;
+  ASSERT_TRUE(toolkit::DBGoBackUp(files_, Request(), quiet, &backup).ok());
+  const std::vector<std::string> backed_up = Pairs(files_.main, files_.refer);
+  using Step = toolkit::RestoreStep;
+  for (Step kill_at : {Step::kCopyMain, Step::kCopyRefer, Step::kBeforeJournal, Step::kBeforeSwap,
+                       Step::kBetweenSwaps}) {
+    {
+      auto both = OpenBoth();
+      ASSERT_TRUE(AddPair(*both, 100 + static_cast<int>(kill_at)).ok());
+    }
+    const std::vector<std::string> before = Pairs(files_.main, files_.refer);
+    ASSERT_TRUE(toolkit_test::KillHalfWay([&](int fd) {
+      toolkit::RestoreEmbedded(backup, files_, [&](Step step) {
+        if (step == kill_at) {
+          const char byte = 1;
+          if (write(fd, &byte, 1) < 0) _exit(3);
+          for (;;) pause();
+        }
+        return true;
+      });
+    }));
+    std::string done;
+    ASSERT_TRUE(toolkit::RecoverInterruptedRestore(files_, &done).ok());
+    const bool finished = kill_at == Step::kBeforeSwap || kill_at == Step::kBetweenSwaps;
+    EXPECT_EQ(Pairs(files_.main, files_.refer), finished ? backed_up : before)
+        << static_cast<int>(kill_at) << " " << done;
+    EXPECT_EQ(done.empty(), kill_at == Step::kCopyMain) << done;  // nothing staged yet
+    EXPECT_EQ(QueryRows(*OpenBoth(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    for (const std::string& left : {files_.main + ".restoring", files_.refer + ".restoring",
+                                    data_ + "/tx-store-restore.journal"}) {
+      EXPECT_FALSE(fs::exists(left)) << left;
+    }
+  }
+  // Not interrupted: the backup's pair, and nothing left over.
+  ASSERT_TRUE(toolkit::RestoreEmbedded(backup, files_, [](Step) { return true; }).ok());
+  EXPECT_EQ(Pairs(files_.main, files_.refer), backed_up);
+  std::string done;
+  ASSERT_TRUE(toolkit::RecoverInterruptedRestore(files_, &done).ok());
+  EXPECT_TRUE(done.empty());
 }
 
 TEST_F(BackupTest, RestoreRefusesADamagedBackupAndKeepsTheData) {
