@@ -1,5 +1,7 @@
 #include "staff/pharmacy_settings.h"
 
+#include <filesystem>
+
 #include <cstdio>
 
 #include "config/setting_config.h"
@@ -30,10 +32,20 @@ toolkit::EmbeddedFiles Pharmacy::files() const {
 
 std::string Pharmacy::BackupHostFolder() const { return drives.ToHost(paths.backup_folder); }
 
-bool LoadPharmacy(Pharmacy* pharmacy, std::string* error) {
+bool LoadPharmacy(Pharmacy* pharmacy, std::string* error, bool create_settings, bool* created) {
   pharmacy->drives = platform::DriveMap::FromEnvironment();
   const std::string ini = pharmacy->drives.ToHost(kSettingsFile);
-  if (ini.empty() || !platform::FileExists(ini)) {
+  if (created != nullptr) *created = false;
+  if (!ini.empty() && create_settings && !platform::FileExists(ini)) {
+    std::error_code failed;
+    std::filesystem::create_directories(std::filesystem::path(ini).parent_path(), failed);
+    if (failed) {
+      *error = std::string("the folder of ") + kSettingsFile + " cannot be made (" + ini +
+               "): " + failed.message();
+      return false;
+    }
+    if (created != nullptr) *created = true;
+  } else if (ini.empty() || !platform::FileExists(ini)) {
     *error = std::string("the suite's settings file ") + kSettingsFile + " was not found" +
              (ini.empty() ? "" : " (" + ini + ")");
     return false;
@@ -41,6 +53,10 @@ bool LoadPharmacy(Pharmacy* pharmacy, std::string* error) {
   TerminalReporter reporter;
   config::Setting_Config(ini, kProgramFolder, pharmacy->settings, reporter);
   pharmacy->paths = config::Paths::From(pharmacy->settings, kProgramFolder);
+  if (created != nullptr && *created && !platform::FileExists(ini)) {
+    *error = std::string("the settings file ") + kSettingsFile + " cannot be written (" + ini + ")";
+    return false;
+  }
   return true;
 }
 

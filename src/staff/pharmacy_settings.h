@@ -22,8 +22,11 @@ struct Pharmacy {
   std::string BackupHostFolder() const;
 };
 
-// Loads the settings; false (with the reason in `error`) when the settings file is missing.
-bool LoadPharmacy(Pharmacy* pharmacy, std::string* error);
+// Loads the settings; false (with the reason in `error`) when the settings file is missing. With
+// `create_settings`, a missing settings file is made with the suite's defaults instead (as the
+// drug price update does at its start) and `*created` tells so.
+bool LoadPharmacy(Pharmacy* pharmacy, std::string* error, bool create_settings = false,
+                  bool* created = nullptr);
 
 // The values that reach the server of the settings' [ODBC] section.
 db::DumpLogin DumpLoginOf(const std::string& server_name, const std::string& database,

@@ -51,7 +51,7 @@ int RestoreServerTables(Pharmacy& pharmacy, const BackupOptions& options, const 
   const database::ServerConnectionValues values =
       database::ServerValuesFromSettings(pharmacy.settings);
   std::unique_ptr<db::Database> server;
-  status = db::OpenOdbc(database::ConnectionString(values), &server);
+  status = OpenServer(values, &server);
   if (!status.ok()) return Failed("connecting to the server", status);
   database::RunLockAttempt lock = database::LockServerData(*server);
   if (lock.state == database::RunLockAttempt::State::kBusy) {
@@ -99,8 +99,9 @@ int RestoreCommand(Pharmacy& pharmacy, const BackupOptions& options, const std::
   if (!status.ok()) return Failed("backing up the current data first", status);
   std::printf("the current data was backed up first: %s\n", safety.c_str());
   progress.Stage("restore " + name, 0);
-  status = toolkit::RestoreEmbedded(found->host_path, pharmacy.files(),
-                                    [](toolkit::RestoreStep) { return !TerminalProgress::stop_requested(); });
+  status = toolkit::RestoreEmbedded(found->host_path, pharmacy.files(), [](toolkit::RestoreStep) {
+    return !TerminalProgress::stop_requested();
+  });
   if (!status.ok()) return Failed("restoring " + name, status);
   std::printf("restored %s\n", name.c_str());
   return kExitOk;

@@ -24,6 +24,16 @@ bool EndsWith(std::string text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// A table name that names a file inside the target folder: no separator, no drive, not "." or
+// "..", no control character.
+bool ConfinedFileName(const std::string& table) {
+  if (table.empty() || table == "." || table == "..") return false;
+  for (char c : table) {
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
 bool OpenOne(Pharmacy& pharmacy, const std::string& given, Source* out, std::string* error) {
   toolkit::Kvo_Ado ado(pharmacy.drives);
   const std::string host = pharmacy.drives.HostPathOf(given);
@@ -122,6 +132,17 @@ int ExportCommand(Pharmacy& pharmacy, const ServerOptions& server, const std::st
     return kExitFailed;
   }
   const std::string host_folder = pharmacy.drives.HostPathOf(folder);
+  // A table's file is <folder>/<table>.dbf: a name that would place it anywhere else is refused
+  // before anything is written.
+  for (const std::string& table : tables) {
+    if (!ConfinedFileName(table)) {
+      std::fprintf(stderr,
+                   "tx-store: the table name '%s' cannot be a file name in %s; nothing "
+                   "was exported\n",
+                   table.c_str(), folder.c_str());
+      return kExitRefused;
+    }
+  }
   for (const std::string& table : tables) {
     Source* from = nullptr;
     for (Source& s : sources) {

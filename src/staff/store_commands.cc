@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "config/paths.h"
+#include "database/pharmacy_schema.h"
 #include "database/run_lock.h"
 #include "database/server_connection.h"
 #include "db/engines.h"
@@ -83,7 +84,7 @@ int BackupCommand(Pharmacy& pharmacy, const BackupOptions& options) {
   } else {
     database::ServerConnectionValues values = database::ServerValuesFromSettings(pharmacy.settings);
     std::unique_ptr<db::Database> server;
-    status = db::OpenOdbc(database::ConnectionString(values), &server);
+    status = OpenServer(values, &server);
     if (!status.ok()) return Failed("connecting to the server", status);
     const db::DumpLogin login =
         DumpLoginOf(values.server_name, values.database, values.user, values.password);
@@ -102,6 +103,27 @@ int ListCommand(Pharmacy& pharmacy, const BackupOptions& options) {
   return kExitOk;
 }
 
+int InitCommand(Pharmacy& pharmacy, bool settings_created) {
+  if (settings_created) {
+    std::printf("made the settings file C:\\Tarnexa\\TX6SYS.INI with the suite's defaults\n");
+  }
+  if (!pharmacy.embedded()) {
+    return Refused(
+        "the settings name a server (디비구분); create its tables with the scripts of "
+        "the schema folder");
+  }
+  const toolkit::EmbeddedFiles files = pharmacy.files();
+  for (const std::string& file : {files.main, files.refer}) {
+    if (platform::FileExists(file)) return Refused(file + " exists already; nothing was changed");
+  }
+  database::EmbeddedPharmacy made;
+  const std::string folder = pharmacy.drives.ToHost(pharmacy.paths.database_folder);
+  const db::Status status = database::CreateEmbeddedPharmacy(folder, {}, &made);
+  if (!status.ok()) return Failed("creating the pharmacy in " + folder, status);
+  std::printf("created an empty pharmacy: %s and %s\n", files.main.c_str(), files.refer.c_str());
+  return kExitOk;
+}
+
 int MoveToServerCommand(Pharmacy& pharmacy, const ServerOptions& options) {
   if (!pharmacy.embedded()) return Refused("the pharmacy uses a server already (디비구분)");
   const database::ServerConnectionValues values = ServerValuesFor(pharmacy, options);
@@ -112,7 +134,7 @@ int MoveToServerCommand(Pharmacy& pharmacy, const ServerOptions& options) {
   const std::unique_ptr<database::RunLock> lock = ExclusiveUse(pharmacy, &why);
   if (!lock) return Refused(why);
   std::unique_ptr<db::Database> server;
-  db::Status status = db::OpenOdbc(database::ConnectionString(values), &server);
+  db::Status status = OpenServer(values, &server);
   if (!status.ok()) return Failed("connecting to the server", status);
   TerminalProgress progress;
   std::vector<toolkit::MovedTable> moved;

@@ -37,6 +37,10 @@ int ListCommand(Pharmacy& pharmacy, const BackupOptions& options);
 // or the update run. `assume_yes` skips the question.
 int RestoreCommand(Pharmacy& pharmacy, const BackupOptions& options, const std::string& name,
                    bool assume_yes);
+// Creates an empty embedded pharmacy (datMain.mdb and datRefer.mdb from the schema the program
+// carries) in the data folder the settings name; refused when either file exists or the settings
+// name a server. `settings_created` tells that the settings file was just made with defaults.
+int InitCommand(Pharmacy& pharmacy, bool settings_created);
 // Moves the embedded pharmacy onto a server, then tells which settings to change.
 int MoveToServerCommand(Pharmacy& pharmacy, const ServerOptions& options);
 

@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "database/run_lock.h"
+#include "db/engines.h"
+#include "db/odbc_drivers.h"
 #include "platform/process.h"
 #include "staff/terminal_progress.h"
 #include "toolkit/progress.h"
@@ -63,6 +65,21 @@ std::vector<NamedBackup> CompleteBackups(const Pharmacy& pharmacy, const BackupO
     out.push_back(NamedBackup{std::move(entry), kind});
   }
   return out;
+}
+
+bool KnownDriver(const std::string& driver) {
+  return db::IsKnownOdbcDriver(driver.empty() ? "FreeTDS" : driver);
+}
+
+db::Status OpenServer(const database::ServerConnectionValues& values,
+                      std::unique_ptr<db::Database>* server) {
+  if (!KnownDriver(values.driver)) {
+    return db::Status::Error(db::Status::kFileNotFound,
+                             "unknown ODBC driver '" + values.driver +
+                                 "' (give a driver name that odbcinst -q -d lists)",
+                             "ODBC");
+  }
+  return db::OpenOdbc(database::ConnectionString(values), server);
 }
 
 bool SuiteProgramRuns(std::string* which) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "database/run_lock.h"
+#include "database/server_connection.h"
+#include "db/database.h"
 #include "db/status.h"
 #include "staff/pharmacy_settings.h"
 #include "staff/store_commands.h"
@@ -40,6 +42,13 @@ struct NamedBackup {
 // the settings'), and without --from then the update's own, each oldest first. Unfinished
 // backups that no running backup writes are removed on the way.
 std::vector<NamedBackup> CompleteBackups(const Pharmacy& pharmacy, const BackupOptions& options);
+
+// Whether the ODBC driver `driver` (empty: FreeTDS) is one odbcinst knows by name; a path or a
+// library file name never is.
+bool KnownDriver(const std::string& driver);
+// Opens the server of `values` when its driver is a known one; else fails naming the driver.
+db::Status OpenServer(const database::ServerConnectionValues& values,
+                      std::unique_ptr<db::Database>* server);
 
 // Asks on the terminal; true for "y" or "yes".
 bool Confirm(const std::string& question);

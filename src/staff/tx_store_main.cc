@@ -1,5 +1,6 @@
 // tx-store: backups and moves of the pharmacy's store, for the pharmacy's staff.
 //
+//   tx-store init
 //   tx-store backup  [--to <folder>]
 //   tx-store list    [--from <folder>]
 //   tx-store restore <name> [--from <folder>] [--yes]
@@ -12,6 +13,7 @@
 // drive map (TARNEXA_DRIVE_C), as the drug price update finds it.
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,18 +21,22 @@
 #include "staff/pharmacy_settings.h"
 #include "staff/schema_commands.h"
 #include "staff/store_commands.h"
+#include "staff/store_common.h"
 #include "toolkit/embedded_restore.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: tx-store backup  [--to <folder>]\n"
+    "usage: tx-store init\n"
+    "       tx-store backup  [--to <folder>]\n"
     "       tx-store list    [--from <folder>]\n"
     "       tx-store restore <name> [--from <folder>] [--yes]\n"
     "       tx-store move-to-server [--driver <ODBC driver>] [--server <host[,port]>]\n"
     "                               [--database <name>] [--user <name>]\n"
     "       tx-store tables [<source>] [--table <name>]\n"
     "       tx-store export <table>... [--from <source>] --to <folder>\n"
+    "  init       creates an empty pharmacy (datMain.mdb, datRefer.mdb) in the settings' data\n"
+    "             folder, and the settings file with the defaults when it is missing\n"
     "  backup     backs up the pharmacy (embedded files, or the server's database) into the\n"
     "             settings' backup folder, named from the date and time; safe while in use\n"
     "  list       lists the complete backups, and those the update took before it wrote\n"
@@ -54,6 +60,7 @@ struct Arguments {
 
 bool Parse(int argc, char** argv, Arguments* args, std::string* error) {
   static const std::map<std::string, std::vector<std::string>> kOptions = {
+      {"init", {}},
       {"backup", {"--to"}},
       {"list", {"--from"}},
       {"restore", {"--from"}},
@@ -105,14 +112,32 @@ std::string Option(const Arguments& args, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return staff::kExitOk;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tx-store %s\n", TX_VERSION);
+    return staff::kExitOk;
+  }
   Arguments args;
   std::string error;
   if (!Parse(argc, argv, &args, &error)) {
     std::fprintf(stderr, "tx-store: %s\n%s", error.c_str(), kUsage);
     return 64;
   }
+  const std::string driver = Option(args, "--driver");
+  if (args.options.count("--driver") != 0 && !staff::KnownDriver(driver)) {
+    // A connection string may name a driver by its library's path, which would then be loaded.
+    std::fprintf(stderr,
+                 "tx-store: unknown ODBC driver '%s'; give a driver name that odbcinst -q -d "
+                 "lists\n",
+                 driver.c_str());
+    return staff::kExitRefused;
+  }
   staff::Pharmacy pharmacy;
-  if (!staff::LoadPharmacy(&pharmacy, &error)) {
+  bool settings_created = false;
+  if (!staff::LoadPharmacy(&pharmacy, &error, args.command == "init", &settings_created)) {
     std::fprintf(stderr, "tx-store: %s\n", error.c_str());
     return staff::kExitFailed;
   }
@@ -126,6 +151,7 @@ int main(int argc, char** argv) {
     }
     if (!done.empty()) std::fprintf(stderr, "tx-store: %s\n", done.c_str());
   }
+  if (args.command == "init") return staff::InitCommand(pharmacy, settings_created);
   staff::BackupOptions backup{Option(args, args.command == "backup" ? "--to" : "--from")};
   if (args.command == "backup") return staff::BackupCommand(pharmacy, backup);
   if (args.command == "list") return staff::ListCommand(pharmacy, backup);

@@ -186,11 +186,13 @@ TEST_F(CopyTest, PostgresBackupThroughPgDump) {
   const e2e::RunResult listed = e2e::RunTool("/usr/bin/pg_restore", {"--list", made});
   EXPECT_NE(listed.out.find("상품"), std::string::npos) << listed.err;
 
-  // A refused login leaves no file behind.
+  EXPECT_TRUE(fs::exists(made + ".manifest"));
+
+  // A refused login leaves no file behind: the first dump and its manifest only.
   login.password = "wrong";
   EXPECT_FALSE(toolkit::DBGoBackUp(*server_, login, request, quiet_, &made).ok());
   EXPECT_EQ(std::distance(fs::directory_iterator(request.host_folder), fs::directory_iterator()),
-            1);
+            2);
 }
 
 // The move to a server runs in one transaction: killed half-way, the server keeps nothing.
