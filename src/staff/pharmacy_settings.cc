@@ -52,6 +52,11 @@ bool LoadPharmacy(Pharmacy* pharmacy, std::string* error, bool create_settings, 
   }
   TerminalReporter reporter;
   config::Setting_Config(ini, kProgramFolder, pharmacy->settings, reporter);
+  if (created != nullptr && *created) {
+    // The defaults just written are the settings from now on.
+    pharmacy->settings = config::Settings();
+    config::Setting_Config(ini, kProgramFolder, pharmacy->settings, reporter);
+  }
   pharmacy->paths = config::Paths::From(pharmacy->settings, kProgramFolder);
   if (created != nullptr && *created && !platform::FileExists(ini)) {
     *error = std::string("the settings file ") + kSettingsFile + " cannot be written (" + ini + ")";

@@ -90,6 +90,7 @@ void RemoveOldRunBackups(const std::string& host_folder, int keep) {
   for (size_t i = 0; i + keep < names.size(); ++i) {
     // The manifest first: a backup cut short by a kill is then no backup any more.
     fs::remove(fs::path(host_folder) / (names[i] + toolkit::kManifestSuffix), ignored);
+    fs::remove(fs::path(host_folder) / names[i] / toolkit::kManifestName, ignored);
     fs::remove_all(fs::path(host_folder) / names[i], ignored);
   }
 }

@@ -264,8 +264,10 @@ RunResult ProgramTree::Run(const std::vector<std::string>& args, const KillPlan&
                     kill);
 }
 
-RunResult ProgramTree::RunSuiteTool(const std::string& path, const std::vector<std::string>& args) {
-  return RunProcess(path, args, ChildEnvironment(tree_.root() + "/drive_c", private_runtime_));
+RunResult ProgramTree::RunSuiteTool(const std::string& path, const std::vector<std::string>& args,
+                                    const KillPlan& kill) {
+  return RunProcess(path, args, ChildEnvironment(tree_.root() + "/drive_c", private_runtime_),
+                    kill);
 }
 
 RunResult ProgramTree::RunUpdate(bool full, const KillPlan& kill) {

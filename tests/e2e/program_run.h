@@ -70,7 +70,8 @@ class ProgramTree {
   // Runs the program with `args` (after the program name), stdin from /dev/null.
   RunResult Run(const std::vector<std::string>& args, const KillPlan& kill = {});
   // Runs another program of the suite (e.g. tx-store) with this tree's drive map.
-  RunResult RunSuiteTool(const std::string& path, const std::vector<std::string>& args);
+  RunResult RunSuiteTool(const std::string& path, const std::vector<std::string>& args,
+                         const KillPlan& kill = {});
   // The usual unattended run: --console --yes --start, with --full when asked.
   RunResult RunUpdate(bool full, const KillPlan& kill = {});
 

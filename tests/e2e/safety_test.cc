@@ -106,13 +106,15 @@ std::string Counts(const std::string& out) {
   return line[0];
 }
 
-// Names of the run backups in their folder, oldest first.
+// Names of the run backups in their folder, oldest first (a file backup's manifest beside it is
+// part of it, not a backup of its own).
 std::vector<std::string> RunBackups(ProgramTree& program) {
   std::vector<std::string> names;
   std::error_code ignored;
   for (const fs::directory_entry& entry :
        fs::directory_iterator(program.tree().Host(kRunBackups), ignored)) {
-    names.push_back(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".manifest")) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -130,6 +132,11 @@ TEST(RunBackupTest, KilledRunLeavesItsBackupAndTxStoreRestoresIt) {
         std::string(kRunBackups) + "\\" + earlier[2], staff}) {
     program.tree().WriteFile(folder + "\\datMain.mdb", "");
     program.tree().WriteFile(folder + "\\datRefer.mdb", "");
+    // Complete backups as far as a listing looks: their manifest names both files and sizes.
+    const std::string empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    program.tree().WriteFile(folder + "\\backup.manifest",
+                             "tarnexa-backup-manifest 1\nfile\tdatMain.mdb\t0\t" + empty +
+                                 "\nfile\tdatRefer.mdb\t0\t" + empty + "\nend\n");
   }
   const auto before = Pharmacy(program);
   program.DeliverFixture("price-demo.MDB");
