@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "database/pharmacy_schema.h"
+#include "db/catalog.h"
 #include "db/engines.h"
 #include "toolkit/data_copy.h"
+#include "toolkit/migration_fit.h"
+#include "toolkit/table_copy.h"
 
 namespace toolkit {
 
@@ -49,25 +52,40 @@ db::Status ColumnsOf(db::Database& database, const std::string& table,
   return status;
 }
 
-// Whether the server needs the pharmacy tables made: false when all of them exist and are empty;
-// a server that holds rows in any of them, or only some of them, is refused.
+// Whether the server needs the pharmacy tables made: true when it has none of the source's
+// tables; a server that holds rows in any of them is refused.
 db::Status NeedsSchema(db::Database& server, const std::vector<std::string>& tables, bool* needs) {
   int present = 0;
   for (const std::string& table : tables) {
     std::unique_ptr<db::Recordset> rows;
     const std::string target = ServerTableName(table);
-    if (!server.Query("SELECT COUNT(*) FROM " + server.dialect().Quote(target), &rows).ok()) {
-      continue;
-    }
+    bool found = false;
+    db::Status status = db::HasTable(server, target, &found);
+    if (!status.ok()) return status;
+    if (!found) continue;
     ++present;
+    status = server.Query("SELECT COUNT(*) FROM " + server.dialect().Quote(target), &rows);
+    if (!status.ok()) return status;
     if (!rows->eof() && rows->field(0).AsInt() > 0) {
       return Fail("the server's table " + target + " holds rows already; nothing was copied");
     }
   }
-  if (present != 0 && present != static_cast<int>(tables.size())) {
-    return Fail("the server has only some of the pharmacy's tables; nothing was copied");
-  }
   *needs = present == 0;
+  return db::Status::Ok();
+}
+
+// Every source table the server lacks (one the schema does not know, such as a pharmacy's own) is
+// created from the source's columns; then every value is checked against its server column.
+db::Status PrepareTables(db::Database& source, db::Database& server,
+                         const std::vector<std::string>& tables) {
+  for (const std::string& table : tables) {
+    const std::string target = ServerTableName(table);
+    bool found = false;
+    db::Status status = db::HasTable(server, target, &found);
+    if (status.ok() && !found) status = CreateTableLike(source, table, server, target);
+    if (status.ok()) status = CheckValuesFit(source, table, server, target);
+    if (!status.ok()) return status;
+  }
   return db::Status::Ok();
 }
 
@@ -93,6 +111,7 @@ db::Status MoveAll(db::Database& source, db::Database& server,
     progress.Stage("schema", 0);
     status = database::CreateServerPharmacy(server, database::SchemaOptions{});
   }
+  if (status.ok()) status = PrepareTables(source, server, tables);
   bool all_equal = true;
   for (size_t i = 0; status.ok() && i < tables.size(); ++i) {
     MovedTable table;

@@ -12,10 +12,10 @@
 #include "support/suite_tree.h"
 #include "toolkit/backup.h"
 #include "toolkit/data_copy.h"
+#include "toolkit/kill_half_way.h"
 #include "toolkit/migration.h"
 #include "toolkit/server_admin.h"
 #include "toolkit/table_checksum.h"
-#include "toolkit/kill_half_way.h"
 
 namespace {
 
@@ -227,6 +227,40 @@ TEST_F(CopyTest, KilledMoveToServerLeavesNoRows) {
   EXPECT_EQ(QueryRows(*server_, "SELECT COUNT(*) FROM \"상품\""), std::vector<std::string>{"3000"});
   // A second move finds rows on the server and is refused.
   EXPECT_FALSE(toolkit::MoveToServer(files, *server_, quiet_, &moved).ok());
+}
+
+// A table the schema does not know moves with its own columns; a value too long for its server
+// column stops the move before anything is copied, naming the table, the product and the column.
+TEST_F(CopyTest, MoveTakesEveryTableAndNamesAValueThatDoesNotFit) {
+  if (!ConnectServer()) GTEST_SKIP() << "TX_PG_CONNECTION not set";
+  const std::string folder = tree_.root() + "/pharmacy";
+  {
+    database::EmbeddedPharmacy pharmacy;
+    ASSERT_TRUE(database::CreateEmbeddedPharmacy(folder, {}, &pharmacy).ok());
+    ASSERT_TRUE(
+        pharmacy.main->Execute("CREATE TABLE \"메모\" (\"번호\" INTEGER, \"내용\" TEXT)").ok());
+    ASSERT_TRUE(pharmacy.main->Execute("INSERT INTO \"메모\" VALUES (1, '월요일 재고 확인')").ok());
+    ASSERT_TRUE(pharmacy.refer
+                    ->Execute("INSERT INTO \"상품\" (\"상품코드\", \"상품명\") VALUES (?, ?)",
+                              {"0000000042", std::string(300, 'x')})
+                    .ok());
+  }
+  const toolkit::EmbeddedFiles files{folder + "/datMain.mdb", folder + "/datRefer.mdb"};
+  std::vector<toolkit::MovedTable> moved;
+  db::Status s = toolkit::MoveToServer(files, *server_, quiet_, &moved);
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.description().find("table 상품, 상품코드 0000000042, column 상품명: 300 characters"),
+            std::string::npos)
+      << s.ToString();
+
+  std::unique_ptr<db::Database> refer;
+  ASSERT_TRUE(db::OpenSqlite(files.refer, false, &refer).ok());
+  ASSERT_TRUE(refer->Execute("UPDATE \"상품\" SET \"상품명\" = '짧은 이름'").ok());
+  refer.reset();
+  s = toolkit::MoveToServer(files, *server_, quiet_, &moved);
+  ASSERT_TRUE(s.ok()) << s.ToString();
+  EXPECT_EQ(QueryRows(*server_, "SELECT \"번호\", \"내용\" FROM \"메모\""),
+            std::vector<std::string>{"1\t월요일 재고 확인"});
 }
 
 }  // namespace
