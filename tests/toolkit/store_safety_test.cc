@@ -188,4 +188,37 @@ TEST(StoreSafetyTest, InitCreatesAnEmptyPharmacyOnce) {
   EXPECT_EQ(run({}).exit_status, 64);
 }
 
+// On a server: a name outside the backup folders is refused before the server is touched; the
+// tables a restore sets aside first are listed like every backup, and restore in their turn.
+TEST(StoreSafetyTest, ServerRestoreListsWhatItSetAside) {
+  if (!e2e::ServerDatabase::Available()) GTEST_SKIP() << "TX_PG_CONNECTION not set";
+  e2e::ServerDatabase server;
+  ASSERT_TRUE(server.ok());
+  ProgramTree program(&server);
+  program.DeliverFixture("price-demo.MDB");
+  ASSERT_EQ(program.RunUpdate(false).exit_status, 0);
+  const std::vector<std::string> run_backups = Listed(program);
+  ASSERT_EQ(run_backups.size(), 1u);
+  const std::vector<std::string> products =
+      e2e::Rows(*program.OpenProducts(), "SELECT \"상품코드\", \"약가1\" FROM \"상품\" ORDER BY 1");
+
+  for (const std::string& name : {std::string("../../evil"), run_backups[0] + ".server.mdb"}) {
+    const RunResult refused = Store(program, {"restore", name, "--yes"});
+    EXPECT_EQ(refused.exit_status, 2) << name << refused.err;
+  }
+  const RunResult restored = Store(program, {"restore", run_backups[0], "--yes"});
+  ASSERT_EQ(restored.exit_status, 0) << restored.err;
+  const RunResult list = Store(program, {"list"});
+  EXPECT_NE(list.out.find("\tserver tables, set aside by a restore\t"), std::string::npos)
+      << list.out;
+  const std::vector<std::string> listed = Listed(program);
+  ASSERT_EQ(listed.size(), 2u) << list.out;
+  const std::string aside = listed[0] == run_backups[0] ? listed[1] : listed[0];
+  const RunResult back = Store(program, {"restore", aside, "--yes"});
+  ASSERT_EQ(back.exit_status, 0) << back.err;
+  EXPECT_EQ(
+      e2e::Rows(*program.OpenProducts(), "SELECT \"상품코드\", \"약가1\" FROM \"상품\" ORDER BY 1"),
+      products);
+}
+
 }  // namespace
