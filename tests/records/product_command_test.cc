@@ -3,7 +3,12 @@
 // the tables and the claims file as they were.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,6 +295,37 @@ TEST(ProductValuesTest, PricesDatesAndQuantities) {
   EXPECT_EQ(staff::PlainNumber(12.5), "12.5");
   EXPECT_EQ(staff::PlainNumber(-0.0), "0");
   EXPECT_EQ(staff::PlainNumber(1e12), "1000000000000");
+}
+
+// The program itself: usage errors end with 64, --help and --version with 0, a refused value with
+// 1; every message on stderr, before any settings or data are read.
+TEST(ProductProgramTest, StatusesAndStreams) {
+  const std::string out = ::testing::TempDir() + "/tx-product.out";
+  const std::string err = ::testing::TempDir() + "/tx-product.err";
+  auto run = [&](const std::string& args, std::string* stdout_text, std::string* stderr_text) {
+    const std::string command = std::string("TARNEXA_DRIVE_C=/nonexistent '") + TX_PRODUCT_BINARY +
+                                "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    auto read = [](const std::string& path) {
+      std::ifstream in(path);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    *stdout_text = read(out);
+    *stderr_text = read(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string o, e;
+  EXPECT_EQ(run("", &o, &e), 64);
+  EXPECT_TRUE(o.empty());
+  EXPECT_NE(e.find("사용법"), std::string::npos) << e;
+  EXPECT_EQ(run("--help", &o, &e), 0);
+  EXPECT_NE(o.find("종료 상태"), std::string::npos) << o;
+  EXPECT_EQ(run("--version", &o, &e), 0);
+  EXPECT_EQ(o.rfind("tx-product ", 0), 0u) << o;
+  EXPECT_EQ(run("save-price --agency --code X --start 20250101 --price 12abc", &o, &e), 1);
+  EXPECT_TRUE(o.empty());
+  EXPECT_NE(e.find("'12abc'"), std::string::npos) << e;
+  EXPECT_EQ(run("remove --code 1", &o, &e), 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ProductCommandTest,
