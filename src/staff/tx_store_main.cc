@@ -109,6 +109,41 @@ std::string Option(const Arguments& args, const std::string& name) {
   return found == args.options.end() ? "" : found->second;
 }
 
+// A restore a kill interrupted is finished (or undone) before anything else reads the data.
+bool FinishInterruptedRestore(const staff::Pharmacy& pharmacy) {
+  if (!pharmacy.embedded()) return true;
+  std::string done;
+  const db::Status recovered = toolkit::RecoverInterruptedRestore(pharmacy.files(), &done);
+  if (!recovered.ok()) {
+    std::fprintf(stderr, "tx-store: an interrupted restore: %s\n", recovered.ToString().c_str());
+    return false;
+  }
+  if (!done.empty()) std::fprintf(stderr, "tx-store: %s\n", done.c_str());
+  return true;
+}
+
+// Runs the parsed command on the loaded pharmacy.
+int Dispatch(const Arguments& args, staff::Pharmacy& pharmacy, bool settings_created) {
+  if (args.command == "init") return staff::InitCommand(pharmacy, settings_created);
+  staff::BackupOptions backup{Option(args, args.command == "backup" ? "--to" : "--from")};
+  if (args.command == "backup") return staff::BackupCommand(pharmacy, backup);
+  if (args.command == "list") return staff::ListCommand(pharmacy, backup);
+  if (args.command == "restore") {
+    return staff::RestoreCommand(pharmacy, backup, args.names[0], args.yes);
+  }
+  staff::ServerOptions server{Option(args, "--driver"), Option(args, "--server"),
+                              Option(args, "--database"), Option(args, "--user")};
+  if (args.command == "tables") {
+    return staff::TablesCommand(pharmacy, server, args.names.empty() ? "" : args.names[0],
+                                Option(args, "--table"));
+  }
+  if (args.command == "export") {
+    return staff::ExportCommand(pharmacy, server, Option(args, "--from"), args.names,
+                                Option(args, "--to"));
+  }
+  return staff::MoveToServerCommand(pharmacy, server);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,32 +176,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tx-store: %s\n", error.c_str());
     return staff::kExitFailed;
   }
-  if (pharmacy.embedded()) {
-    // A restore a kill interrupted is finished (or undone) before anything else reads the data.
-    std::string done;
-    const db::Status recovered = toolkit::RecoverInterruptedRestore(pharmacy.files(), &done);
-    if (!recovered.ok()) {
-      std::fprintf(stderr, "tx-store: an interrupted restore: %s\n", recovered.ToString().c_str());
-      return staff::kExitFailed;
-    }
-    if (!done.empty()) std::fprintf(stderr, "tx-store: %s\n", done.c_str());
-  }
-  if (args.command == "init") return staff::InitCommand(pharmacy, settings_created);
-  staff::BackupOptions backup{Option(args, args.command == "backup" ? "--to" : "--from")};
-  if (args.command == "backup") return staff::BackupCommand(pharmacy, backup);
-  if (args.command == "list") return staff::ListCommand(pharmacy, backup);
-  if (args.command == "restore") {
-    return staff::RestoreCommand(pharmacy, backup, args.names[0], args.yes);
-  }
-  staff::ServerOptions server{Option(args, "--driver"), Option(args, "--server"),
-                              Option(args, "--database"), Option(args, "--user")};
-  if (args.command == "tables") {
-    return staff::TablesCommand(pharmacy, server, args.names.empty() ? "" : args.names[0],
-                                Option(args, "--table"));
-  }
-  if (args.command == "export") {
-    return staff::ExportCommand(pharmacy, server, Option(args, "--from"), args.names,
-                                Option(args, "--to"));
-  }
-  return staff::MoveToServerCommand(pharmacy, server);
+  if (!FinishInterruptedRestore(pharmacy)) return staff::kExitFailed;
+  return Dispatch(args, pharmacy, settings_created);
 }

@@ -121,7 +121,8 @@ db::Status RestoreEmbedded(const std::string& backup_folder, const EmbeddedFiles
   const Pairs pairs = PairsOf(live);
   RemoveStaged(pairs);
   s = Stage(backup_folder, pairs, manifest, go_on);
-  if (s.ok() && !go_on(RestoreStep::kBeforeJournal)) s = db::Status::Error(kStopped, "stopped", kSource);
+  if (s.ok() && !go_on(RestoreStep::kBeforeJournal))
+    s = db::Status::Error(kStopped, "stopped", kSource);
   if (s.ok()) s = WriteJournal(JournalOf(live), pairs);
   if (!s.ok()) {
     RemoveStaged(pairs);
