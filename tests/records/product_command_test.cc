@@ -52,6 +52,36 @@ class ProductCommandTest : public RecordStoreTest {
     return result;
   }
 
+  // The same through the program itself, on this pharmacy: the suite's settings file written
+  // from the fixture's settings, the drive map handed in the environment.
+  Result RunProgram(const std::vector<std::string>& args) {
+    const config::Settings& settings = program.settings;
+    std::string ini = "[설정]\r\n디비구분=" + std::string(server() ? "1" : "0") + "\r\n[PATH]\r\n" +
+                      "MAIN_DATABASE=" + settings.MAIN_DATABASE +
+                      "\r\nEDI_DATABASE=" + settings.EDI_DATABASE + "\r\n";
+    if (server()) {
+      ini += "[ODBC]\r\nDB_DRIVER=" + settings.DB_DRIVER +
+             "\r\nServer_Name=" + settings.Server_Name + "\r\nDATABASE=" + settings.DATABASE +
+             "\r\nUid=" + settings.Uid + "\r\nPSW=" + settings.PSW + "\r\n";
+    }
+    tree.WriteFile("C:\\Tarnexa\\TX6SYS.INI", ini);
+    std::string command = "TARNEXA_DRIVE_C='" + tree.Host("C:\\") + "' '" + TX_PRODUCT_BINARY + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    return RunShell(command);
+  }
+
+  static Result RunShell(const std::string& command) {
+    const std::string out = ::testing::TempDir() + "/tx-product.out";
+    const std::string err = ::testing::TempDir() + "/tx-product.err";
+    const int status =
+        std::system((command + " >'" + out + "' 2>'" + err + "' </dev/null").c_str());
+    auto read = [](const std::string& path) {
+      std::ifstream in(path);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+  }
+
   // An insured product with its agency periods, a raw-material product, and the claims file.
   void AddPharmacy() {
     AddProduct({{"상품코드", "0000000007"},
@@ -167,12 +197,13 @@ TEST_P(ProductCommandTest, BadInputChangesNothing) {
   };
   const std::vector<std::string> before = State();
   for (const Case& c : cases) {
-    const Result result = Run(c.args);
     std::string shown;
     for (const std::string& arg : c.args) shown += arg + " ";
-    EXPECT_EQ(result.status, c.status) << shown << result.out << result.err;
-    EXPECT_NE(result.err.find(c.named), std::string::npos) << shown << result.err;
-    EXPECT_EQ(State(), before) << shown;
+    for (const Result& result : {Run(c.args), RunProgram(c.args)}) {
+      EXPECT_EQ(result.status, c.status) << shown << result.out << result.err;
+      EXPECT_NE(result.err.find(c.named), std::string::npos) << shown << result.err;
+      EXPECT_EQ(State(), before) << shown;
+    }
   }
 }
 
@@ -300,19 +331,15 @@ TEST(ProductValuesTest, PricesDatesAndQuantities) {
 // The program itself: usage errors end with 64, --help and --version with 0, a refused value with
 // 1; every message on stderr, before any settings or data are read.
 TEST(ProductProgramTest, StatusesAndStreams) {
-  const std::string out = ::testing::TempDir() + "/tx-product.out";
-  const std::string err = ::testing::TempDir() + "/tx-product.err";
-  auto run = [&](const std::string& args, std::string* stdout_text, std::string* stderr_text) {
-    const std::string command = std::string("TARNEXA_DRIVE_C=/nonexistent '") + TX_PRODUCT_BINARY +
-                                "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int status = std::system(command.c_str());
-    auto read = [](const std::string& path) {
-      std::ifstream in(path);
-      return std::string(std::istreambuf_iterator<char>(in), {});
+  auto run = [](const std::string& args, std::string* stdout_text, std::string* stderr_text) {
+    struct Runner : ProductCommandTest {
+      using ProductCommandTest::RunShell;
     };
-    *stdout_text = read(out);
-    *stderr_text = read(err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Result result = Runner::RunShell(std::string("TARNEXA_DRIVE_C=/nonexistent '") +
+                                           TX_PRODUCT_BINARY + "' " + args);
+    *stdout_text = result.out;
+    *stderr_text = result.err;
+    return result.status;
   };
   std::string o, e;
   EXPECT_EQ(run("", &o, &e), 64);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "database/pharmacy_schema.h"
 #include "database/record_store.h"
@@ -32,11 +34,12 @@ void RecordStoreTest::SetUp() {
     const char* connection = std::getenv("TX_PG_CONNECTION");
     if (connection == nullptr || *connection == '\0') GTEST_SKIP() << "TX_PG_CONNECTION not set";
     connection_ = connection;
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::transform(test.begin(), test.end(), test.begin(), [](unsigned char ch) {
-      return std::isalnum(ch) ? static_cast<char>(std::tolower(ch)) : '_';
-    });
-    database_ = "tx_rec_" + std::to_string(::getpid()) + "_" + test.substr(0, 36);
+    // At most 20 characters, as the suite's settings file holds a database name (so that a test
+    // can hand this pharmacy to a program through the file).
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08zx", std::hash<std::string>{}(test)&0xffffffffu);
+    database_ = "txr" + std::to_string(::getpid()) + "_" + hash;
     ASSERT_TRUE(db::OpenOdbc(connection_, &admin_).ok());
     admin_->Execute("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
     ASSERT_TRUE(admin_->Execute("CREATE DATABASE " + database_).ok());
