@@ -75,11 +75,18 @@ void RemoveUnfinishedBackups(const std::string& host_folder) {
   std::vector<fs::path> unfinished;
   for (const fs::directory_entry& entry : fs::directory_iterator(host_folder, error)) {
     const std::string name = entry.path().filename().string();
-    // "<name>.partial", "<name>.dump.partial", "<name>.server.mdb.partial".
-    if (EndsWith(name, kPartialSuffix) && IsBackupName(name.substr(0, name.find('.')))) {
+    // "<name>.partial", "<name>.dump.partial", "<name>.server.mdb.partial", and a writer's lock
+    // left without its partial backup by a kill in between.
+    if (!IsBackupName(name.substr(0, name.find('.')))) continue;
+    if (EndsWith(name, kPartialSuffix)) {
       unfinished.push_back(entry.path());
+    } else if (EndsWith(name, std::string(kPartialSuffix) + kLockSuffix)) {
+      const size_t partial_end = name.size() - std::string(kLockSuffix).size();
+      unfinished.push_back(entry.path().parent_path() / name.substr(0, partial_end));
     }
   }
+  std::sort(unfinished.begin(), unfinished.end());
+  unfinished.erase(std::unique(unfinished.begin(), unfinished.end()), unfinished.end());
   for (const fs::path& partial : unfinished) {
     const platform::FileLock writing(partial.string() + kLockSuffix);
     if (!writing.held()) continue;  // a running backup writes it

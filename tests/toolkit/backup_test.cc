@@ -153,6 +153,8 @@ TEST_F(BackupTest, StoppedOrKilledBackupLeavesNoBackup) {
     toolkit::DBGoBackUp(files_, Request(), hang, nullptr);
   }));
   EXPECT_TRUE(fs::exists(backups_ + "/20261201090000-2.partial"));
+  // A writer's lock that a kill left before its backup folder was made goes too.
+  std::fclose(std::fopen((backups_ + "/20261201090000-3.partial.lock").c_str(), "w"));
   const std::vector<toolkit::BackupEntry> listed = toolkit::ListBackups(backups_);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].host_path, first);
