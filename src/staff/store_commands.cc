@@ -5,23 +5,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <memory>
 
-#include "config/paths.h"
 #include "database/pharmacy_schema.h"
 #include "database/run_lock.h"
 #include "database/server_connection.h"
-#include "db/engines.h"
-#include "db/sqlite_backup.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "staff/store_common.h"
 #include "staff/terminal_progress.h"
 #include "toolkit/backup.h"
 #include "toolkit/migration.h"
-#include "update/run_backup.h"
 
 namespace staff {
 
