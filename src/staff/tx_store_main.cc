@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "database/run_lock.h"
 #include "staff/pharmacy_settings.h"
 #include "staff/schema_commands.h"
 #include "staff/store_commands.h"
@@ -110,8 +111,12 @@ std::string Option(const Arguments& args, const std::string& name) {
 }
 
 // A restore a kill interrupted is finished (or undone) before anything else reads the data.
+// It runs under the lock a restore (and the update) holds: while one of them works, its files are
+// its own and nothing is finished or removed here.
 bool FinishInterruptedRestore(const staff::Pharmacy& pharmacy) {
   if (!pharmacy.embedded()) return true;
+  const database::RunLockAttempt lock = database::LockEmbeddedData(pharmacy.paths, pharmacy.drives);
+  if (lock.state != database::RunLockAttempt::State::kHeld) return true;
   std::string done;
   const db::Status recovered = toolkit::RecoverInterruptedRestore(pharmacy.files(), &done);
   if (!recovered.ok()) {
