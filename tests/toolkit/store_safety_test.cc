@@ -4,8 +4,14 @@
 // command sees only complete backups and the pharmacy opens with every table.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "db/catalog.h"
 #include "db/engines.h"
@@ -134,6 +140,55 @@ TEST(StoreSafetyTest, KilledBackupsAndRestoresLeaveOnlyWholeStates) {
     EXPECT_EQ(after.tables, backed_up.tables);
   }
   EXPECT_GT(kills, 0);
+}
+
+// Runs tx-store on the tree and sends it Ctrl-C (SIGINT) after `delay`; its exit status.
+int InterruptedStore(ProgramTree& program, const std::vector<std::string>& args,
+                     milliseconds delay) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string drive = "TARNEXA_DRIVE_C=" + program.tree().root() + "/drive_c";
+    std::vector<const char*> argv{"/usr/bin/env", drive.c_str(), TX_STORE_BINARY};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execv(argv[0], const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  // env has become tx-store by now or soon: the signal reaches whichever runs.
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// Ctrl-C during a restore: either it stops before its swap, says so (130) and nothing changed,
+// or the swap had begun and it finishes (0) with the backup's data.
+TEST(StoreSafetyTest, CtrlCDuringARestoreTellsTheTruth) {
+  ProgramTree program(nullptr, {"--demo"});
+  ASSERT_EQ(Store(program, {"backup"}).exit_status, 0);
+  const std::string backup = Listed(program).at(0);
+  const Pharmacy backed_up = Read(program);
+  int round = 0, stopped = 0;
+  for (int delay : {30, 60, 90, 120, 150, 180, 400}) {
+    ChangeProducts(program, ++round);
+    const Pharmacy before = Read(program);
+    const int status = InterruptedStore(program, {"restore", backup, "--yes"}, milliseconds(delay));
+    ASSERT_EQ(Store(program, {"list"}).exit_status, 0);
+    const Pharmacy after = Read(program);
+    // Ended by the signal itself: it came before tx-store took Ctrl-C over, before any change.
+    if (status == 130 || status == -SIGINT) {
+      ++stopped;
+      EXPECT_EQ(after, before) << delay;
+    } else if (status == 0) {
+      EXPECT_EQ(after, backed_up) << delay;
+    } else {
+      ADD_FAILURE() << "status " << status << " after " << delay << " ms";
+    }
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 // A source table whose name holds a path is not written outside --to; a driver named by a
