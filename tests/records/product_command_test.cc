@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,15 +72,19 @@ class ProductCommandTest : public RecordStoreTest {
   }
 
   static Result RunShell(const std::string& command) {
-    const std::string out = ::testing::TempDir() + "/tx-product.out";
-    const std::string err = ::testing::TempDir() + "/tx-product.err";
+    // Files of this process: tests of the suite run side by side.
+    const std::string base = ::testing::TempDir() + "/tx-product-" + std::to_string(::getpid());
+    const std::string out = base + ".out", err = base + ".err";
     const int status =
         std::system((command + " >'" + out + "' 2>'" + err + "' </dev/null").c_str());
     auto read = [](const std::string& path) {
       std::ifstream in(path);
       return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return result;
   }
 
   // An insured product with its agency periods, a raw-material product, and the claims file.
