@@ -62,14 +62,17 @@ bool ReadJournal(const std::string& journal, Pairs* pairs) {
   return false;
 }
 
-// Renames every staged copy that is still there over its live file. A live file's leftover
-// rollback journal or write-ahead log belongs to the old contents and would be played into the
-// new ones: it goes first.
-db::Status Swap(const Pairs& pairs, const std::function<bool(RestoreStep)>& at) {
+// Renames every staged copy over its live file; when `recovering`, a copy that is gone was renamed
+// before the interruption. A live file's leftover rollback journal or write-ahead log belongs to
+// the old contents and would be played into the new ones: it goes first.
+db::Status Swap(const Pairs& pairs, bool recovering, const std::function<bool(RestoreStep)>& at) {
   std::error_code error;
   for (const auto& [staged, live] : pairs) {
     at(&staged == &pairs.front().first ? RestoreStep::kBeforeSwap : RestoreStep::kBetweenSwaps);
-    if (!fs::exists(staged, error)) continue;  // renamed before an interruption
+    if (!fs::exists(staged, error)) {
+      if (recovering) continue;
+      return Fail(staged + ": the staged copy is gone");
+    }
     for (const char* side : {"-journal", "-wal", "-shm"}) fs::remove(live + side, error);
     fs::rename(staged, live, error);
     if (error) return Fail(live + ": " + error.message());
@@ -129,7 +132,7 @@ db::Status RestoreEmbedded(const std::string& backup_folder, const EmbeddedFiles
     return s;
   }
   // From here on the restore is finished whatever happens; a kill is finished by the next command.
-  s = Swap(pairs, go_on);
+  s = Swap(pairs, /*recovering=*/false, go_on);
   if (!s.ok()) return s;
   std::error_code error;
   fs::remove(JournalOf(live), error);
@@ -144,7 +147,7 @@ db::Status RecoverInterruptedRestore(const EmbeddedFiles& live, std::string* don
   fs::remove(journal + ".tmp", error);
   Pairs pairs;
   if (ReadJournal(journal, &pairs)) {
-    db::Status s = Swap(pairs, [](RestoreStep) { return true; });
+    db::Status s = Swap(pairs, /*recovering=*/true, [](RestoreStep) { return true; });
     if (!s.ok()) return s;
     fs::remove(journal, error);
     SyncFolderOf(journal);

@@ -124,9 +124,9 @@ TEST(StoreSafetyTest, KilledBackupsAndRestoresLeaveOnlyWholeStates) {
     }
   }
   int round = 0, kills = 0;
-  // A restore of the demo pharmacy takes some 150 ms here: the kills fall before, during and
-  // after its copies and its swap.
-  for (int delay : {0, 20, 50, 80, 110, 140, 170, 200, 300, 600}) {
+  // A restore of the demo pharmacy takes 20 ms on a quiet machine and some 150 ms on a busy one:
+  // the kills fall before, during and after its copies and its swap.
+  for (int delay : {0, 3, 6, 10, 15, 20, 30, 50, 80, 110, 140, 170, 200, 300}) {
     ChangeProducts(program, ++round);
     const Pharmacy before = Read(program);
     const RunResult killed =
@@ -172,7 +172,8 @@ TEST(StoreSafetyTest, CtrlCDuringARestoreTellsTheTruth) {
   const std::string backup = Listed(program).at(0);
   const Pharmacy backed_up = Read(program);
   int round = 0, stopped = 0;
-  for (int delay : {30, 60, 90, 120, 150, 180, 400}) {
+  // The demo's restore takes 20 ms on a quiet machine and several times that on a busy one.
+  for (int delay : {1, 3, 6, 10, 15, 20, 30, 45, 60, 100, 150, 250}) {
     ChangeProducts(program, ++round);
     const Pharmacy before = Read(program);
     const int status = InterruptedStore(program, {"restore", backup, "--yes"}, milliseconds(delay));
