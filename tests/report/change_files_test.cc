@@ -164,5 +164,22 @@ TEST_F(ChangeFilesTest, FolderThatCannotHoldTheReportNamesTheCause) {
   EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
 }
 
+// A disk that fills while the files are written (the file is a link to /dev/full): the cause is
+// named and no file is left.
+TEST_F(ChangeFilesTest, FullDiskNamesTheCauseAndLeavesNoFile) {
+  for (const char* full : {".csv", ".xlsx"}) {
+    SCOPED_TRACE(full);
+    const fs::path base = folder_ / (std::string("약가변동_20261201_") + full + "-stamp");
+    fs::create_symlink("/dev/full", base.string() + full);
+    ui::PriceChanges changes = Changes(true);
+    std::string error;
+    EXPECT_FALSE(
+        WritePriceChangeFiles(folder_.string(), std::string(full) + "-stamp", &changes, &error));
+    EXPECT_NE(error.find("디스크 공간이 부족합니다"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(base.string() + ".csv") || fs::is_symlink(base.string() + ".csv"));
+    EXPECT_FALSE(fs::exists(base.string() + ".xlsx") || fs::is_symlink(base.string() + ".xlsx"));
+  }
+}
+
 }  // namespace
 }  // namespace report
