@@ -189,6 +189,8 @@ class ProductSync {
   std::unordered_set<std::string> current_codes_;
   // Reads current_codes_ (and before_) on count_reader_.
   std::future<db::Status> count_inputs_read_;
+  // The products before kept beside the note by that thread.
+  std::future<db::Status> before_file_;
 
   // Where the running batch started, for a replay.
   struct BatchStart {
@@ -843,11 +845,20 @@ bool ProductSync::StartReadingForChangeCount(bool products_before) {
     count_reader_.reset();
     return false;
   }
+  // The products before are kept beside the note here as well, while the loop's first batch runs.
+  std::promise<db::Status> kept;
+  const bool keep = products && note_ != nullptr;
+  if (keep) before_file_ = kept.get_future();
   count_inputs_read_ = std::async(std::launch::async, [this, products = std::move(products),
+                                                       kept = std::move(kept), keep,
                                                        master = Table("DBF심평원약")]() mutable {
     db::Status s;
     if (products) before_read_ = s = ReadProductStates(*products, &before_);
     products.reset();
+    if (keep) {
+      kept.set_value(
+          s.ok() ? KeepProductsBefore(run_.pending.products_before_path(), notice_, before_) : s);
+    }
     if (s.ok()) s = ReadCurrentCodes(*count_reader_, master, notice_, &current_codes_);
     return s;
   });
@@ -867,8 +878,8 @@ db::Status ProductSync::CurrentCodes(std::unordered_set<std::string>* out) {
 db::Status ProductSync::KeepBefore() {
   if (note_ == nullptr || before_kept_) return db::Status::Ok();
   before_kept_ = true;
-  // The products may still be being read on the change count's connection.
-  if (count_inputs_read_.valid()) count_inputs_read_.wait();
+  // Read, and kept, on the change count's thread.
+  if (before_file_.valid()) return before_file_.get();
   if (!before_read_.ok()) return before_read_;
   return KeepProductsBefore(run_.pending.products_before_path(), notice_, before_);
 }
