@@ -58,7 +58,8 @@ class ProductSync {
         batched_(plan_.mode == database::BatchPlan::Mode::kCollected),
         previous_(previous_notice_date),
         note_(plan_.resumable ? &run.pending : nullptr),
-        resume_(plan_.resumable ? std::move(resume) : std::nullopt) {}
+        resume_(plan_.resumable ? std::move(resume) : std::nullopt),
+        keeps_before_(plan_.resumable) {}
 
   RunResult Run();
 
@@ -156,6 +157,9 @@ class ProductSync {
   double previous_;
   const PendingSync* note_;
   std::optional<ResumePoint> resume_;
+  // The products before the notice's first write are kept beside the note (where batches commit
+  // one after the other), even once the note no longer resumes past a failed row.
+  const bool keeps_before_;
   int64_t skip_rows_ = 0;       // rows the interrupted run committed
   int64_t first_new_code_ = 0;  // products from this code on were added by this update
   // The joined 기준일자2 of the products of previous_standard_, as the rows showed them.
@@ -221,8 +225,8 @@ Outcome ProductSync::RunSelection() {
   full_ = run_.full_update;
   // An interrupted run of this notice may have rewritten products already: the notice is counted
   // against the products as they stood before its first write.
-  before_kept_ = note_ != nullptr &&
-                 ReadProductsBefore(run_.pending.products_before_path(), notice_, &before_);
+  before_kept_ =
+      keeps_before_ && ReadProductsBefore(run_.pending.products_before_path(), notice_, &before_);
   if (refresh_ == nullptr) run_.timings.Start("synchronisation");
   // Where the writes are collected and never go back, the rows may be read ahead, on a connection
   // that keeps reading the products as they were before the first write; elsewhere the selection
@@ -847,7 +851,7 @@ bool ProductSync::StartReadingForChangeCount(bool products_before) {
   }
   // The products before are kept beside the note here as well, while the loop's first batch runs.
   std::promise<db::Status> kept;
-  const bool keep = products && note_ != nullptr;
+  const bool keep = products && keeps_before_;
   if (keep) before_file_ = kept.get_future();
   count_inputs_read_ = std::async(std::launch::async, [this, products = std::move(products),
                                                        kept = std::move(kept), keep,
@@ -876,7 +880,7 @@ db::Status ProductSync::CurrentCodes(std::unordered_set<std::string>* out) {
 }
 
 db::Status ProductSync::KeepBefore() {
-  if (note_ == nullptr || before_kept_) return db::Status::Ok();
+  if (!keeps_before_ || before_kept_) return db::Status::Ok();
   before_kept_ = true;
   // Read, and kept, on the change count's thread.
   if (before_file_.valid()) return before_file_.get();
