@@ -23,7 +23,7 @@ done
 # server driver (FreeTDS) and the desktop's opener.
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev libglib2.0-dev mdbtools-dev unixodbc unixodbc-dev libshp-dev zlib1g-dev libfreexl-dev
+  libsqlite3-dev libglib2.0-dev mdbtools-dev unixodbc unixodbc-dev libshp-dev zlib1g-dev libfreexl-dev libxlsxwriter-dev
   libssl-dev
   tdsodbc xdg-utils
 )

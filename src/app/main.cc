@@ -31,20 +31,36 @@ void PrintSummary(const update::RunSummary& summary) {
   if (!c.backup.empty()) std::printf("갱신 전 백업: %s\n", c.backup.c_str());
   if (!summary.completed && summary.rows_failed == 0) return;
   if (c.dry_run) std::printf("모의 실행 (--dry-run): 약국 자료는 바뀌지 않았습니다. ");
+  if (summary.completed && !c.counted) {  // no counts of 0 where none could be made
+    std::printf("약가 마스터 %lld건 기록, 상품 %lld건 추가, 변경 건수는 세지 못했습니다\n",
+                static_cast<long long>(summary.master_rows),
+                static_cast<long long>(summary.products_added));
+    std::printf("변동 보고서 없음: %s\n", summary.report_error.c_str());
+    return;
+  }
   std::printf(
       "약가 마스터 %lld건 기록, 상품 %lld건 변경 (인상 %lld, 인하 %lld, 기타 %lld), "
       "%lld건 추가, 변동없음 %lld건",
       static_cast<long long>(summary.master_rows), static_cast<long long>(c.changed()),
       static_cast<long long>(c.raised), static_cast<long long>(c.cut),
-      static_cast<long long>(c.other), static_cast<long long>(summary.products_added),
+      static_cast<long long>(c.other),
+      static_cast<long long>(summary.completed ? c.added : summary.products_added),  // whole notice
       static_cast<long long>(c.unchanged));
   if (summary.rows_failed > 0) {
     std::printf(", 오류 %lld건 (Error.LOG)", static_cast<long long>(summary.rows_failed));
   }
   std::printf("\n");
   if (!summary.completed) return;
-  std::printf("약가 인하 차액 합계 %s원 (현재고 기준)\n", ui::MoneyText(c.cut_difference).c_str());
+  if (c.stock_known) {
+    std::printf("약가 인하 차액 합계 %s원 (현재고 기준)\n",
+                ui::MoneyText(c.cut_difference).c_str());
+  } else {
+    std::printf("%s\n", c.stock_note.c_str());
+  }
   if (!c.workbook.empty()) std::printf("변동 보고서: %s\n", c.workbook.c_str());
+  if (!summary.report_error.empty()) {
+    std::printf("변동 보고서 없음: %s\n", summary.report_error.c_str());
+  }
 }
 
 // Runs the program with `ui` as its front end; the error log is made here, once.

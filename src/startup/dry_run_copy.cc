@@ -68,8 +68,14 @@ bool DryRunCopy::CopyStoreFiles(const config::Paths& real, const platform::Drive
       if (!CopyIfPresent(host + suffix, target + suffix, error)) return false;
     }
   }
-  return CopyIfPresent(drives.ToHost(real.pending_note_embedded),
-                       (data / FileNameOf(real.pending_note_embedded)).string(), error);
+  // The note, with the products before its notice's first write kept beside it.
+  for (const char* suffix : {"", ".before"}) {
+    if (!CopyIfPresent(drives.ToHost(real.pending_note_embedded) + suffix,
+                       (data / FileNameOf(real.pending_note_embedded)).string() + suffix, error)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The delivered file (the program folder's new one, else the update-file folder's staged one),

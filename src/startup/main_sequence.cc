@@ -138,6 +138,10 @@ class Sequence {
     update::frm보험약품갱신 window(std::move(context));
     update::RunResult result = window.Show();
     program_.summary = std::move(result.summary);
+    // An update without the change report it was to make is not a full success.
+    if (result.outcome == update::Outcome::kUpdated && !program_.summary.report_error.empty()) {
+      return report::kExitFailure;
+    }
     return ExitStatus(result.outcome);
   }
 

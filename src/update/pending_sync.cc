@@ -252,7 +252,10 @@ db::Status PendingSync::Overwrite(const std::string& text) const {
   return written ? db::Status::Ok() : FileError(path_, error);
 }
 
-void PendingSync::Clear() const { std::remove(path_.c_str()); }
+void PendingSync::Clear() const {
+  std::remove(path_.c_str());
+  std::remove(products_before_path().c_str());
+}
 
 std::map<std::string, std::string> PendingSync::ReadJournalModes() const {
   std::vector<std::string> lines = Lines(path_);

@@ -60,8 +60,10 @@ class PendingSync {
   // (the write-ahead log of the synchronisation), and a note flushed ahead of its batch could
   // outlive it in a power cut. A killed process loses neither.
   db::Status WriteProgress(double previous_notice_date, const ResumePoint& resume) const;
-  // The update finished: nothing is pending any more.
+  // The update finished: nothing is pending any more (the products kept beside the note go too).
   void Clear() const;
+  // Where the products as they stood before the notice's first write are kept beside the note.
+  std::string products_before_path() const { return path_ + ".before"; }
 
   // The files' own journal modes as the note holds them (by attached name); empty without.
   std::map<std::string, std::string> ReadJournalModes() const;

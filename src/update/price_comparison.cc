@@ -15,16 +15,30 @@ namespace {
 // Products per chunk of the change count's read.
 constexpr int64_t kChunkRows = 1000;
 
-ui::Money MoneyOf(const db::Value& value) {
-  return static_cast<ui::Money>(std::llround(value.AsDouble(0) * 10000.0));
-}
+ui::Money MoneyOf(const db::Value& value) { return ui::MoneyFromWon(value.AsDouble(0)); }
 
 bool Current(const ProductState& p, const std::string& notice) {
   return !p.agency_code.empty() && !p.start.empty() && p.start <= notice && p.end >= notice;
 }
 
+// "이름 old → new" for each of the product's values besides its price that the run changed.
+std::string Details(const ProductState& was, const ProductState& now) {
+  std::string out;
+  auto add = [&out](const char* what, const std::string& old_value, const std::string& new_value) {
+    if (old_value == new_value) return;
+    out += (out.empty() ? "" : ", ") + std::string(what) + " " + old_value + " → " + new_value;
+  };
+  add("상품명", was.name, now.name);
+  add("보험코드", was.agency_code, now.agency_code);
+  add("급여구분", was.benefit, now.benefit);
+  if (was.start != now.start || was.end != now.end) {
+    add("적용기간", was.start + "~" + was.end, now.start + "~" + now.end);
+  }
+  return out;
+}
+
 ui::PriceChange RowOf(ui::PriceChange::Kind kind, const std::string& code,
-                      const ProductState* before, const ProductState& after) {
+                      const ProductState* before, const ProductState& after, bool stock_known) {
   ui::PriceChange row;
   row.kind = kind;
   row.product_code = code;
@@ -36,11 +50,11 @@ ui::PriceChange RowOf(ui::PriceChange::Kind kind, const std::string& code,
   row.effective = after.start;
   row.old_benefit = before != nullptr ? before->benefit : "";
   row.new_benefit = after.benefit;
+  if (before != nullptr) row.details = Details(*before, after);
   row.in_use = after.in_use;
-  row.stock = after.stock;
-  if (kind == ui::PriceChange::Kind::kCut && after.stock > 0) {
-    row.difference = static_cast<ui::Money>(
-        std::llround(static_cast<double>(row.old_price - row.new_price) * after.stock));
+  row.stock = stock_known ? after.stock : 0;
+  if (kind == ui::PriceChange::Kind::kCut && stock_known && after.stock > 0) {
+    row.difference = ui::MoneyDifference(row.old_price, row.new_price, after.stock);
   }
   return row;
 }
@@ -121,30 +135,32 @@ void CountProduct(const std::string& code, const ProductState* was, const Produc
                   const std::unordered_set<std::string>& current_codes,
                   const std::string& notice_date, ui::PriceChanges* changes) {
   using Kind = ui::PriceChange::Kind;
+  const bool stock = changes->stock_known;
   if (was == nullptr) {
     ++changes->added;
-    changes->rows.push_back(RowOf(Kind::kAdded, code, nullptr, now));
+    changes->rows.push_back(RowOf(Kind::kAdded, code, nullptr, now, stock));
     return;
   }
-  const bool benefit_changed = was->benefit != now.benefit;
-  const bool other_changed = benefit_changed || was->name != now.name || was->start != now.start ||
-                             was->end != now.end || was->agency_code != now.agency_code;
+  const bool other_changed = was->benefit != now.benefit || was->name != now.name ||
+                             was->start != now.start || was->end != now.end ||
+                             was->agency_code != now.agency_code;
   const bool dropped = now.price == was->price && Current(*was, notice_date) &&
                        current_codes.count(now.agency_code) == 0;
   if (dropped) {
     ++changes->dropped;
-    changes->rows.push_back(RowOf(Kind::kDropped, code, was, now));
+    changes->rows.push_back(RowOf(Kind::kDropped, code, was, now, stock));
   }
   if (now.price != was->price) {
     const Kind kind = now.price > was->price ? Kind::kRaised : Kind::kCut;
     ++(kind == Kind::kRaised ? changes->raised : changes->cut);
     if (now.in_use) ++(kind == Kind::kRaised ? changes->raised_in_use : changes->cut_in_use);
-    changes->rows.push_back(RowOf(kind, code, was, now));
-    changes->cut_difference += changes->rows.back().difference;
+    changes->rows.push_back(RowOf(kind, code, was, now, stock));
+    changes->cut_difference =
+        ui::AddMoney(changes->cut_difference, changes->rows.back().difference);
   } else if (other_changed) {
     ++changes->other;
     if (now.in_use) ++changes->other_in_use;
-    if (benefit_changed && !dropped) changes->rows.push_back(RowOf(Kind::kOther, code, was, now));
+    changes->rows.push_back(RowOf(Kind::kOther, code, was, now, stock));
   } else {
     ++changes->unchanged;
   }
@@ -160,9 +176,10 @@ void SortRows(ui::PriceChanges* changes) {
 
 ui::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
                                const std::unordered_set<std::string>& current_codes,
-                               const std::string& notice_date) {
+                               const std::string& notice_date, bool stock_known) {
   ui::PriceChanges changes;
   changes.notice_date = notice_date;
+  changes.stock_known = stock_known;
   for (const auto& [code, now] : after) {
     auto found = before.find(code);
     CountProduct(code, found == before.end() ? nullptr : &found->second, now, current_codes,
@@ -176,13 +193,15 @@ db::Status CompareWithStored(db::Database& db, const std::string& products,
                              const ProductStates& before,
                              const std::unordered_set<std::string>& current_codes,
                              const std::string& notice_date,
-                             const std::unordered_map<std::string, double>& stock,
+                             const std::unordered_map<std::string, double>* stock,
                              ui::PriceChanges* changes, int64_t* products_read) {
   *changes = ui::PriceChanges();
   changes->notice_date = notice_date;
+  changes->stock_known = stock != nullptr;
   *products_read = 0;
   std::unique_ptr<db::Recordset> rs;
-  // A product gives at most one row: room for them all spares the vector's growth moving some
+  // A product gives at most one row (two only where its code lost its period and something else
+  // changed): room for them all spares the vector's growth moving some
   // hundred thousand rows again and again.
   db::Status s = db.Query("SELECT COUNT(*) FROM " + products, &rs);
   if (!s.ok()) return s;
@@ -196,8 +215,10 @@ db::Status CompareWithStored(db::Database& db, const std::string& products,
   while ((s = rows.Next(&chunk)).ok() && chunk) {
     for (; !chunk->eof(); chunk->MoveNext()) {
       ReadProductState(*chunk, &code, &now);
-      auto on_hand = stock.find(code);
-      now.stock = on_hand == stock.end() ? 0 : on_hand->second;
+      if (stock != nullptr) {
+        auto on_hand = stock->find(code);
+        now.stock = on_hand == stock->end() ? 0 : on_hand->second;
+      }
       auto found = before.find(code);
       CountProduct(code, found == before.end() ? nullptr : &found->second, now, current_codes,
                    notice_date, changes);

@@ -32,22 +32,24 @@ db::Status ReadProductStates(db::Recordset& rows, ProductStates* out);
 db::Status ReadCurrentCodes(db::Database& db, const std::string& master,
                             const std::string& notice_date, std::unordered_set<std::string>* out);
 
-// What the run did to each product: counted by kind, with a row for every product whose price or
-// benefit class changed, every added product, and every product whose own period was current
-// before the run and whose code has no current period in the master any more. Rows are ordered
-// by kind, then by product code.
+// What the run did to each product: counted by kind, with a row for every counted change (price,
+// or else name, benefit class, period or insurance code, each with its old and new value), every
+// added product, and every product whose own period was current before the run and whose code has
+// no current period in the master any more. Rows are ordered by kind, then by product code.
+// Without `stock_known` the differences are not computed.
 ui::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
                                const std::unordered_set<std::string>& current_codes,
-                               const std::string& notice_date);
+                               const std::string& notice_date, bool stock_known = true);
 
 // The same counts, reading the products after the run from `products` row by row instead of
-// from a second map of every product, each with its stock on hand from `stock` (by 상품코드).
+// from a second map of every product, each with its stock on hand from `stock` (by 상품코드; null
+// when the stock could not be read: the differences are then not computed).
 // `products_read` is the number of products read.
 db::Status CompareWithStored(db::Database& db, const std::string& products,
                              const ProductStates& before,
                              const std::unordered_set<std::string>& current_codes,
                              const std::string& notice_date,
-                             const std::unordered_map<std::string, double>& stock,
+                             const std::unordered_map<std::string, double>* stock,
                              ui::PriceChanges* changes, int64_t* products_read);
 
 }  // namespace update

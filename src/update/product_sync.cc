@@ -16,11 +16,13 @@
 #include "records/stock_on_hand.h"
 #include "report/price_change_files.h"
 #include "report/program_end.h"
+#include "report/report_folder.h"
 #include "update/cascade.h"
 #include "update/lasting_writes.h"
 #include "update/lock_wait.h"
 #include "update/price_comparison.h"
 #include "update/price_row.h"
+#include "update/products_before.h"
 #include "update/run_common.h"
 #include "update/selection_ahead.h"
 #include "update/sync_selection.h"
@@ -56,7 +58,8 @@ class ProductSync {
         batched_(plan_.mode == database::BatchPlan::Mode::kCollected),
         previous_(previous_notice_date),
         note_(plan_.resumable ? &run.pending : nullptr),
-        resume_(plan_.resumable ? std::move(resume) : std::nullopt) {}
+        resume_(plan_.resumable ? std::move(resume) : std::nullopt),
+        keeps_before_(plan_.resumable) {}
 
   RunResult Run();
 
@@ -128,6 +131,9 @@ class ProductSync {
   bool StartReadingForChangeCount(bool products_before);
   db::Status CurrentCodes(std::unordered_set<std::string>* out);
   void CloseChangeCountReader();
+  // Keeps the products before the run beside the note, once, before the run's first commit: a
+  // run that completes an interrupted one reports against them.
+  db::Status KeepBefore();
 
   Decision HandleEmbeddedFailure(const db::Status& status);
   // Records the failed row in the error log.
@@ -151,6 +157,9 @@ class ProductSync {
   double previous_;
   const PendingSync* note_;
   std::optional<ResumePoint> resume_;
+  // The products before the notice's first write are kept beside the note (where batches commit
+  // one after the other), even once the note no longer resumes past a failed row.
+  const bool keeps_before_;
   int64_t skip_rows_ = 0;       // rows the interrupted run committed
   int64_t first_new_code_ = 0;  // products from this code on were added by this update
   // The joined 기준일자2 of the products of previous_standard_, as the rows showed them.
@@ -174,13 +183,18 @@ class ProductSync {
   int repair_number_ = 0;   // set when the failure handler chose the repair path
   int64_t failed_row_ = 0;  // counter of the last row that failed
   RunSummary summary_;
-  ProductStates before_;                           // the products before the synchronisation wrote
+  ProductStates before_;  // the products before the notice's first write
+  db::Status before_read_;
+  // before_ came from the file an interrupted run of the notice kept, or has been kept there.
+  bool before_kept_ = false;
   std::unordered_map<std::string, double> stock_;  // for the change report
   db::Status stock_read_;
   std::unique_ptr<db::Database> count_reader_;
   std::unordered_set<std::string> current_codes_;
   // Reads current_codes_ (and before_) on count_reader_.
   std::future<db::Status> count_inputs_read_;
+  // The products before kept beside the note by that thread.
+  std::future<db::Status> before_file_;
 
   // Where the running batch started, for a replay.
   struct BatchStart {
@@ -209,6 +223,10 @@ Outcome ProductSync::RunSelection() {
   notice_ = run_.notice_date;
   today_ = TodayYmd(run_.clock);
   full_ = run_.full_update;
+  // An interrupted run of this notice may have rewritten products already: the notice is counted
+  // against the products as they stood before its first write.
+  before_kept_ =
+      keeps_before_ && ReadProductsBefore(run_.pending.products_before_path(), notice_, &before_);
   if (refresh_ == nullptr) run_.timings.Start("synchronisation");
   // Where the writes are collected and never go back, the rows may be read ahead, on a connection
   // that keeps reading the products as they were before the first write; elsewhere the selection
@@ -269,8 +287,8 @@ Outcome ProductSync::RunSelection() {
     s = selection.Open();
     // Read while the loop runs, on the processor it leaves idle, instead of beside the selection's
     // sort, which the loop waits for.
-    if (s.ok() && !StartReadingForChangeCount(/*products_before=*/true)) {
-      s = ReadProductStates(Db(), Table("상품"), &before_);
+    if (s.ok() && !StartReadingForChangeCount(/*products_before=*/!before_kept_) && !before_kept_) {
+      s = before_read_ = ReadProductStates(Db(), Table("상품"), &before_);
     }
   }
   if (on_server) {
@@ -462,6 +480,7 @@ db::Status ProductSync::BeginBatch() {
 }
 
 db::Status ProductSync::CommitBatch() {
+  if (db::Status kept = KeepBefore(); !kept.ok()) return kept;
   return WaitWhileLocked(run_, Db(), [this] { return Db().Commit(); });
 }
 
@@ -520,7 +539,12 @@ bool ProductSync::ProcessRow(const db::Recordset& rs, SyncStatements& statements
 
 void ProductSync::CommitStopped() {
   db::Database& db = Db();
-  if (db.in_transaction() && db.Commit().ok()) RecordProgress(counter_ - 1);
+  if (!db.in_transaction()) return;
+  if (!KeepBefore().ok()) {
+    db.Rollback();
+    return;
+  }
+  if (db.Commit().ok()) RecordProgress(counter_ - 1);
 }
 
 void ProductSync::StartResume() {
@@ -681,7 +705,8 @@ void ProductSync::StopUnattended() {
   run_.progress.SetBusy(false);
   run_.ui.MessageBox(
       "오류가 발생하여 약가갱신을 중단합니다. 오류 내용은 Error.LOG에 기록되었습니다.\r\n"
-      "약가 갱신 작업을 다시 실행하면 중단된 곳부터 이어서 갱신합니다.",
+      "약가 갱신 작업을 다시 실행하면 중단된 곳부터 이어서 갱신하며, 약가 변동 보고서는 "
+      "갱신을 마치는 실행이 이 고시 전체에 대해 만듭니다.",
       ui::Buttons::kOk, ui::Icon::kCritical, "약가갱신");
   exit_ = Outcome::kFailed;
 }
@@ -797,10 +822,23 @@ Outcome ProductSync::Complete() {
   run_.timings.Stop(1);
   ReportChanges();
   run_.progress.SetBusy(false);
-  run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
-                     ui::Icon::kInformation, "작업완료");
+  if (summary_.report_error.empty()) {
+    run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
+                       ui::Icon::kInformation, "작업완료");
+  } else {
+    ShowReportFailure(run_.ui, summary_.report_error);
+  }
   summary_.completed = true;
   return Outcome::kUpdated;
+}
+
+// Why the report leaves the stock empty: a pharmacy without the stock tables, or tables that could
+// not be read.
+std::string StockNote(const db::Status& status) {
+  return status.number() == db::Status::kTableNotFound
+             ? "재고 자료(재고변경이력)가 없어 현재고와 차액을 비워 두었습니다."
+             : "재고 자료를 읽지 못하여 현재고와 차액을 비워 두었습니다 (" + status.description() +
+                   ").";
 }
 
 bool ProductSync::StartReadingForChangeCount(bool products_before) {
@@ -811,11 +849,20 @@ bool ProductSync::StartReadingForChangeCount(bool products_before) {
     count_reader_.reset();
     return false;
   }
+  // The products before are kept beside the note here as well, while the loop's first batch runs.
+  std::promise<db::Status> kept;
+  const bool keep = products && keeps_before_;
+  if (keep) before_file_ = kept.get_future();
   count_inputs_read_ = std::async(std::launch::async, [this, products = std::move(products),
+                                                       kept = std::move(kept), keep,
                                                        master = Table("DBF심평원약")]() mutable {
     db::Status s;
-    if (products) s = ReadProductStates(*products, &before_);
+    if (products) before_read_ = s = ReadProductStates(*products, &before_);
     products.reset();
+    if (keep) {
+      kept.set_value(
+          s.ok() ? KeepProductsBefore(run_.pending.products_before_path(), notice_, before_) : s);
+    }
     if (s.ok()) s = ReadCurrentCodes(*count_reader_, master, notice_, &current_codes_);
     return s;
   });
@@ -832,6 +879,15 @@ db::Status ProductSync::CurrentCodes(std::unordered_set<std::string>* out) {
   return s;
 }
 
+db::Status ProductSync::KeepBefore() {
+  if (!keeps_before_ || before_kept_) return db::Status::Ok();
+  before_kept_ = true;
+  // Read, and kept, on the change count's thread.
+  if (before_file_.valid()) return before_file_.get();
+  if (!before_read_.ok()) return before_read_;
+  return KeepProductsBefore(run_.pending.products_before_path(), notice_, before_);
+}
+
 void ProductSync::CloseChangeCountReader() {
   if (count_inputs_read_.valid()) count_inputs_read_.wait();
   count_reader_.reset();
@@ -844,16 +900,22 @@ void ProductSync::ReportChanges() {
   db::Status s = CurrentCodes(&current_codes);
   // Nothing reads the delivered file any more: its image goes before the change count's rows come.
   run_.delivered.Release();
-  if (s.ok()) s = stock_read_;
+  // The counts and prices never depend on the stock: without it the stock is left empty.
+  const bool stock_known = stock_read_.ok();
   if (s.ok()) {
-    s = CompareWithStored(Db(), Table("상품"), before_, current_codes, notice_, stock_,
-                          &summary_.changes, &products);
+    s = CompareWithStored(Db(), Table("상품"), before_, current_codes, notice_,
+                          stock_known ? &stock_ : nullptr, &summary_.changes, &products);
   }
   if (!s.ok()) summary_.changes = ui::PriceChanges();
-  std::string error = s.ok() ? "" : s.description();
+  summary_.changes.counted = s.ok();
+  if (!stock_known) summary_.changes.stock_note = StockNote(stock_read_);
+  std::string error = s.ok() ? "" : "변경 건수를 세지 못했습니다: " + s.description();
   run_.timings.Stop(products);
   run_.timings.Start("report");
-  if (s.ok()) {
+  if (s.ok() && !run_.change_report_host_folder.empty() &&
+      !report::PrepareReportFolder(run_.change_report_host_folder, &error)) {
+    summary_.report_error = error;
+  } else if (s.ok()) {
     summary_.changes.backup = run_.backup_made;
     summary_.changes.dry_run = run_.dry_run;
     const std::tm now = run_.clock.Now();
@@ -873,7 +935,7 @@ void ProductSync::ReportChanges() {
     }
   }
   run_.timings.Stop(static_cast<int64_t>(summary_.changes.rows.size()));
-  if (!error.empty()) ShowReportFailure(run_.ui, error);
+  summary_.report_error = error;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void ShowRuntimeError(RunContext& run, const db::Status& status) {
 }
 
 void ShowReportFailure(ui::Ui& ui, const std::string& error) {
-  ui.MessageBox("약가 변동 보고서를 만들지 못했습니다. 약가 갱신은 완료되었습니다.\r\n" + error,
+  ui.MessageBox("약가 갱신은 완료되었으나 약가 변동 보고서를 만들지 못했습니다.\r\n" + error,
                 ui::Buttons::kOk, ui::Icon::kCritical, "약가변동");
 }
 

@@ -15,6 +15,9 @@ struct RunSummary {
   // the run completed.
   ui::PriceChanges changes;
   int64_t rows_failed = 0;  // price rows whose statements failed (each is in Error.LOG)
+  // Why the change report could not be made (Korean, with its cause); empty when it was, or when
+  // none was asked for. The update stands, but the run does not end as a full success.
+  std::string report_error;
 };
 
 }  // namespace update

@@ -200,7 +200,10 @@ RunResult frm보험약품갱신::RunUpdate(SelectionAhead* ahead, DeliveredRowsA
     std::string error;
     result.summary.changes = change_files.Wait(&error);
     context_.timings.Stop(static_cast<int64_t>(result.summary.changes.rows.size()));
-    if (!error.empty()) ShowReportFailure(context_.ui, error);
+    if (!error.empty()) {
+      result.summary.report_error = error;
+      ShowReportFailure(context_.ui, error);
+    }
   }
   if (result.outcome == Outcome::kUpdated) context_.ui.ShowPriceChanges(result.summary.changes);
   return result;

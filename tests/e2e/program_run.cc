@@ -100,7 +100,7 @@ RunResult Collect(pid_t pid, int out_fd, int err_fd, const KillPlan& kill) {
   while (open_pipes > 0) {
     const auto now = Clock::now();
     if ((kill_at && now >= *kill_at && !result.killed) || now - started > kTimeLimit) {
-      ::kill(pid, SIGKILL);
+      ::kill(pid, now - started > kTimeLimit ? SIGKILL : kill.signal);
       result.killed = true;
       kill_at.reset();
     }

@@ -18,11 +18,13 @@ struct RunResult {
   std::string out, err;
 };
 
-// When to end a run with SIGKILL: `delay` after `text` first appears on stderr (right after the
-// start when `text` is empty). No kill when `delay` is negative.
+// When to end a run with `signal` (SIGKILL unless told; SIGINT is Ctrl-C): `delay` after `text`
+// first appears on stderr (right after the start when `text` is empty). No kill when `delay` is
+// negative.
 struct KillPlan {
   std::string text;
   std::chrono::milliseconds delay{-1};
+  int signal = 9;  // SIGKILL
 };
 
 // The server named by TX_PG_* with a database of its own for one test, dropped at the end.

@@ -303,7 +303,7 @@ TEST(ConsoleInterruptDeathTest, CtrlCSaysWhatItLeftAndEndsWithItsStatus) {
     const char* said;
   } cases[] = {
       {false, 2, "갱신하지 않고 중단하였습니다"},
-      {true, 1, "다음 실행 때 중단된 곳부터 이어서 갱신합니다"},
+      {true, 1, "중단된 곳부터 이어서 갱신하며, 약가 변동 보고서는 갱신을 마치는 실행이"},
   };
   for (const auto& c : cases) {
     Pty pty;

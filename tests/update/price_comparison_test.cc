@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -58,8 +60,8 @@ TEST(ComparePricesTest, EachProductIsCountedByWhatChanged) {
       {"cut without stock", Product(100 * kWon), Product(90 * kWon), true, "cut", Kind::kCut, 0},
       {"benefit class only", Product(100 * kWon, "1"), Product(100 * kWon, "2"), true, "other",
        Kind::kOther, 0},
-      {"name only: counted, no row", Product(100 * kWon), Renamed(Product(100 * kWon)), true,
-       "other", std::nullopt, 0},
+      {"name only", Product(100 * kWon), Renamed(Product(100 * kWon)), true, "other", Kind::kOther,
+       0},
       {"unchanged", Product(100 * kWon), Product(100 * kWon), true, "unchanged", std::nullopt, 0},
       {"added", std::nullopt, Product(100 * kWon), true, "added", Kind::kAdded, 0},
       {"code without a current period", Product(100 * kWon), Product(100 * kWon), false,
@@ -106,6 +108,84 @@ TEST(ComparePricesTest, RowsComeByKindThenProductCode) {
     const ui::PriceChange& last = changes.rows[i - 1];
     EXPECT_TRUE(std::tie(last.kind, last.product_code) < std::tie(row.kind, row.product_code)) << i;
   }
+}
+
+// Every counted change is listed, saying what changed with its old and new value.
+TEST(ComparePricesTest, OtherRowsSayWhatChanged) {
+  ProductState was = Product(100 * kWon);
+  const struct {
+    void (*change)(ProductState*);
+    const char* details;
+  } cases[] = {
+      {[](ProductState* p) { p->name = "새이름"; }, "상품명 타이레놀정500mg → 새이름"},
+      {[](ProductState* p) { p->benefit = "2"; }, "급여구분 1 → 2"},
+      {[](ProductState* p) { p->end = "20261130"; },
+       "적용기간 20260101~99991231 → 20260101~20261130"},
+      {[](ProductState* p) {
+         p->agency_code = "641900011";
+         p->benefit = "2";
+       },
+       "보험코드 641900010 → 641900011, 급여구분 1 → 2"},
+  };
+  for (const auto& c : cases) {
+    ProductState now = was;
+    c.change(&now);
+    const ui::PriceChanges changes =
+        ComparePrices({{"1", was}}, {{"1", now}}, {"641900010", "641900011"}, "20261201");
+    ASSERT_EQ(changes.rows.size(), 1u) << c.details;
+    EXPECT_EQ(changes.other, 1);
+    EXPECT_EQ(changes.rows[0].kind, Kind::kOther);
+    EXPECT_EQ(changes.rows[0].details, c.details);
+  }
+}
+
+// Without the stock the products are counted all the same; no difference is computed.
+TEST(ComparePricesTest, CountsDoNotDependOnTheStock) {
+  const ui::PriceChanges changes =
+      ComparePrices({{"1", Product(100 * kWon, "1", 7)}}, {{"1", Product(90 * kWon, "1", 7)}},
+                    {"641900010"}, "20261201", /*stock_known=*/false);
+  EXPECT_EQ(changes.cut, 1);
+  EXPECT_FALSE(changes.stock_known);
+  ASSERT_EQ(changes.rows.size(), 1u);
+  EXPECT_EQ(changes.rows[0].difference, 0);
+  EXPECT_EQ(changes.cut_difference, 0);
+}
+
+// The report's arithmetic at the largest amounts a store's currency holds (and past them, as a
+// damaged file may): no sign turns, no overflow, exact where the amounts are whole.
+TEST(ComparePricesTest, DifferencesAndTotalsAtTheLargestAmountsStayExact) {
+  const ui::Money max_currency = INT64_MAX, min_currency = INT64_MIN;
+  const struct {
+    const char* name;
+    ui::Money was, now;
+    double stock;
+    ui::Money difference;
+  } cases[] = {
+      {"9e14 won to 1 won, 2 in stock", ui::MoneyFromWon(9e14), kWon, 2,
+       2 * (static_cast<ui::Money>(9e14) * kWon - kWon)},
+      {"largest currency to smallest", max_currency, min_currency, 1000,
+       (static_cast<ui::Money>(max_currency) - min_currency) * 1000},
+      {"fractional stock", max_currency, 0, 0.5, max_currency / 2 + 1},  // rounds half up
+      {"a stock no pharmacy holds", max_currency, 0, 1e300, ui::kMaxMoney},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProductState was = Product(c.was, "1", c.stock), now = Product(c.now, "1", c.stock);
+    // Two such products: the total is the sum, not a wrapped negative number.
+    const ui::PriceChanges changes = ComparePrices(
+        {{"1", was}, {"2", was}}, {{"1", now}, {"2", now}}, {"641900010"}, "20261201");
+    ASSERT_EQ(changes.rows.size(), 2u);
+    EXPECT_EQ(changes.rows[0].difference, c.difference);
+    EXPECT_GT(changes.cut_difference, 0);
+    EXPECT_EQ(changes.cut_difference, ui::AddMoney(c.difference, c.difference));
+  }
+  EXPECT_EQ(ui::MoneyFromWon(1e300), ui::kMaxMoney);
+  EXPECT_EQ(ui::MoneyFromWon(-1e300), -ui::kMaxMoney);
+  EXPECT_EQ(ui::MoneyFromWon(std::nan("")), 0);
+  EXPECT_EQ(ui::AddMoney(ui::kMaxMoney, ui::kMaxMoney), ui::kMaxMoney);
+  EXPECT_EQ(ui::MoneyText(max_currency), "922,337,203,685,477.5807");
+  EXPECT_EQ(ui::MoneyText(min_currency), "-922,337,203,685,477.5808");
+  EXPECT_EQ(ui::MoneyDecimal(2 * (static_cast<ui::Money>(9e14) * kWon - kWon)), "1799999999999998");
 }
 
 TEST(MoneyTextTest, GroupsThousandsAndKeepsFourDecimals) {

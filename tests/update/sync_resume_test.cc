@@ -43,6 +43,13 @@ ResumePoint SomePoint() {
   return p;
 }
 
+// A run's counts, as the summary line gives them.
+std::string Counts(const ui::PriceChanges& c) {
+  return std::to_string(c.raised) + " " + std::to_string(c.cut) + " " + std::to_string(c.other) +
+         " " + std::to_string(c.added) + " " + std::to_string(c.unchanged) + " " +
+         std::to_string(c.dropped) + " " + ui::MoneyText(c.cut_difference);
+}
+
 class NoteTest : public ::testing::Test {
  protected:
   testing_support::SuiteTree tree;
@@ -307,7 +314,12 @@ TEST_F(ResumeRunTest, RunsKilledAfterCommittedBatchesEndLikeOneRun) {
   ASSERT_EQ(killed.Run(), report::kExitUpdated);
   EXPECT_TRUE(killed.window->summary().completed);
   EXPECT_FALSE(killed.tree.Exists(kNote));
+  EXPECT_FALSE(std::filesystem::exists(note.products_before_path()));
   ExpectSameProducts(killed, whole);
+  // The run that completes the notice counts all of it, as the uninterrupted run does.
+  const ui::PriceChanges& all = whole.window->summary().changes;
+  ASSERT_GT(all.changed() + all.added, 0);
+  EXPECT_EQ(Counts(killed.window->summary().changes), Counts(all));
 }
 
 // A point that does not fit the run is not used: the run goes through every row again (and the

@@ -10,7 +10,8 @@ namespace ui {
 
 const char kInterruptedBeforeRun[] = "\n갱신하지 않고 중단하였습니다.\n";
 const char kInterruptedDuringRun[] =
-    "\n갱신 도중 중단하였습니다. 다음 실행 때 중단된 곳부터 이어서 갱신합니다.\n";
+    "\n갱신 도중 중단하였습니다. 다음 실행 때 중단된 곳부터 이어서 갱신하며, 약가 변동 "
+    "보고서는 갱신을 마치는 실행이 이 고시 전체에 대해 만듭니다.\n";
 
 namespace {
 
