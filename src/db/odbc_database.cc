@@ -76,27 +76,9 @@ WideString Widen(const std::string& text) {
   return wide;
 }
 
-// UTF-16 to UTF-8, written straight into a buffer of the longest result (three bytes a unit): a
-// text of the driver is mostly ASCII or Korean, one to three bytes a character.
+// UTF-16 to UTF-8; a text of the driver is mostly ASCII or Korean, one to three bytes a character.
 std::string Narrow(const SQLWCHAR* wide, size_t size) {
-  std::string text(size * 3, '\0');
-  char* out = text.data();
-  for (size_t i = 0; i < size; ++i) {
-    uint32_t c = wide[i];
-    if (c < 0x80) {
-      *out++ = static_cast<char>(c);
-      continue;
-    }
-    if (c >= 0xd800 && c < 0xdc00 && i + 1 < size && wide[i + 1] >= 0xdc00 &&
-        wide[i + 1] < 0xe000) {
-      c = 0x10000 + ((c - 0xd800) << 10) + (wide[++i] - 0xdc00);
-    } else if (c >= 0xd800 && c < 0xe000) {
-      c = 0xfffd;
-    }
-    out = platform::PutUtf8(c, out);
-  }
-  text.resize(static_cast<size_t>(out - text.data()));
-  return text;
+  return platform::Utf16UnitsToUtf8(wide, size);
 }
 
 // The one place ODBC diagnostics become a Status.

@@ -111,25 +111,18 @@ void AppendUnit(char16_t unit, bool big_endian, std::string* out) {
 }  // namespace
 
 std::string Utf16ToUtf8(const std::string& bytes, bool big_endian) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  auto unit = [&](std::size_t i) -> char32_t {
-    auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-    return big_endian ? (a << 8 | b) : (b << 8 | a);
+  const std::size_t count = bytes.size() / 2;
+  std::string out(count * 3 + 3, '\0');
+  auto byte = [&bytes](std::size_t at) -> char32_t {
+    return static_cast<unsigned char>(bytes[at]);
   };
-  std::size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    char32_t c = unit(i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
-        unit(i + 2) < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-      i += 2;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(c, &out);
-  }
-  if (i < bytes.size()) AppendUtf8(0xFFFD, &out);
+  char* end = PutUtf16AsUtf8(
+      [&](std::size_t i) {
+        return big_endian ? byte(2 * i) << 8 | byte(2 * i + 1) : byte(2 * i + 1) << 8 | byte(2 * i);
+      },
+      count, out.data());
+  if (bytes.size() % 2 != 0) end = PutUtf8(0xFFFD, end);  // a last odd byte
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 

@@ -59,6 +59,41 @@ inline char* PutUtf8(char32_t c, char* out) {
 // Appends the UTF-8 form of the code point `c` (the caller has replaced surrogates).
 void AppendUtf8(char32_t c, std::string* out);
 
+// UTF-16 to UTF-8: the one decoder of UTF-16 text, whether it comes from a settings file, the
+// ODBC driver or an Access file. `unit(i)` gives the i-th of `count` code units; the UTF-8 is
+// written at `out`, which has room for three bytes a unit, and the position after it returned. A
+// surrogate pair makes one character; a surrogate without its other half becomes U+FFFD.
+//
+// Inline, a template over how the units are read: the server's every text passes through here.
+template <typename UnitAt>
+[[gnu::always_inline]] inline char* PutUtf16AsUtf8(UnitAt unit, std::size_t count, char* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    char32_t c = unit(i);
+    if (c < 0x80) {
+      *out++ = static_cast<char>(c);
+      continue;
+    }
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && unit(i + 1) >= 0xDC00 &&
+        unit(i + 1) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    out = PutUtf8(c, out);
+  }
+  return out;
+}
+
+// `count` UTF-16 code units (of any unsigned 16-bit type, in the machine's byte order) as UTF-8.
+template <typename Unit>
+std::string Utf16UnitsToUtf8(const Unit* units, std::size_t count) {
+  std::string text(count * 3, '\0');
+  char* end =
+      PutUtf16AsUtf8([units](std::size_t i) -> char32_t { return units[i]; }, count, text.data());
+  text.resize(static_cast<std::size_t>(end - text.data()));
+  return text;
+}
+
 // The characters of UTF-8 text, one string each (a malformed byte counts as one character).
 std::vector<std::string> Utf8Characters(const std::string& text);
 
