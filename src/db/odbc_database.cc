@@ -27,51 +27,11 @@ constexpr int32_t kOdbcCallFailed = 3146;
 using WideString = std::basic_string<SQLWCHAR>;
 
 // UTF-8 to UTF-16. A text never has more UTF-16 units than bytes, so the result is written in
-// place and cut to its length; runs of ASCII, most of what crosses the driver, are copied as they
-// are.
+// place and cut to its length.
 WideString Widen(const std::string& text) {
   WideString wide(text.size(), 0);
   SQLWCHAR* out = wide.data();
-  const size_t size = text.size();
-  for (size_t i = 0; i < size;) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      *out++ = c;
-      ++i;
-      continue;
-    }
-    uint32_t code;
-    size_t length;
-    if ((c & 0xe0) == 0xc0) {
-      code = c & 0x1f, length = 2;
-    } else if ((c & 0xf0) == 0xe0) {
-      code = c & 0x0f, length = 3;
-    } else if ((c & 0xf8) == 0xf0) {
-      code = c & 0x07, length = 4;
-    } else {
-      code = 0xfffd, length = 1;
-    }
-    if (i + length > size) {
-      code = 0xfffd, length = size - i;
-    } else {
-      for (size_t k = 1; k < length; ++k) {
-        auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xc0) != 0x80) {
-          code = 0xfffd, length = k;
-          break;
-        }
-        code = code << 6 | (next & 0x3f);
-      }
-    }
-    i += length;
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      *out++ = static_cast<SQLWCHAR>(0xd800 + (code >> 10));
-      *out++ = static_cast<SQLWCHAR>(0xdc00 + (code & 0x3ff));
-    } else {
-      *out++ = static_cast<SQLWCHAR>(code);
-    }
-  }
+  platform::PutUtf8AsUtf16(text, [&out](char16_t unit) { *out++ = unit; });
   wide.resize(static_cast<size_t>(out - wide.data()));
   return wide;
 }

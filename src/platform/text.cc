@@ -100,16 +100,6 @@ void AppendUtf8(char32_t c, std::string* out) {
   out->append(bytes, PutUtf8(c, bytes));
 }
 
-namespace {
-
-void AppendUnit(char16_t unit, bool big_endian, std::string* out) {
-  char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-  out->push_back(big_endian ? high : low);
-  out->push_back(big_endian ? low : high);
-}
-
-}  // namespace
-
 std::string Utf16ToUtf8(const std::string& bytes, bool big_endian) {
   const std::size_t count = bytes.size() / 2;
   std::string out(count * 3 + 3, '\0');
@@ -129,21 +119,12 @@ std::string Utf16ToUtf8(const std::string& bytes, bool big_endian) {
 std::optional<std::string> Utf8ToUtf16(const std::string& text, bool big_endian) {
   std::string out;
   out.reserve(text.size() * 2);
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = Utf8SequenceLength(text, i);
-    if (n == 0) return std::nullopt;
-    char32_t c = n == 1 ? static_cast<unsigned char>(text[i])
-                        : static_cast<unsigned char>(text[i]) & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k)
-      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (c >= 0x10000) {
-      AppendUnit(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), big_endian, &out);
-      AppendUnit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)), big_endian, &out);
-    } else {
-      AppendUnit(static_cast<char16_t>(c), big_endian, &out);
-    }
-    i += n;
-  }
+  const bool whole = PutUtf8AsUtf16(text, [&out, big_endian](char16_t unit) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out.push_back(big_endian ? high : low);
+    out.push_back(big_endian ? low : high);
+  });
+  if (!whole) return std::nullopt;
   return out;
 }
 

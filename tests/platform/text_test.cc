@@ -48,5 +48,39 @@ TEST(Utf16Test, DecodesPairsAndReplacesLoneSurrogates) {
   }
 }
 
+// The one UTF-16 encoder: well-formed text in units, and each byte that starts no well-formed
+// sequence as U+FFFD (the ODBC driver gets those), which the settings writer refuses outright.
+TEST(Utf16Test, EncodesAndReplacesMalformedBytes) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::u16string units;
+    bool whole;
+  } cases[] = {
+      {"ASCII, Hangul, two-byte, pair", "A\xea\xb0\x81\xc3\xa9\xf0\x9f\x98\x80",
+       u"A\uAC01\u00e9\U0001F600", true},
+      {"highest", "\xf4\x8f\xbf\xbf", u"\U0010FFFF", true},
+      {"overlong",
+       "\xc0\x80"
+       "a",
+       u"\uFFFD\uFFFDa", false},
+      {"overlong three bytes", "\xe0\x80\xaf", u"\uFFFD\uFFFD\uFFFD", false},
+      {"surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD", false},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+      {"cut short", "\xea\xb0", u"\uFFFD\uFFFD", false},
+      {"lone continuation",
+       "\x80"
+       "b",
+       u"\uFFFDb", false},
+  };
+  for (const auto& c : cases) {
+    std::u16string units;
+    EXPECT_EQ(PutUtf8AsUtf16(c.text, [&units](char16_t unit) { units += unit; }), c.whole)
+        << c.what;
+    EXPECT_EQ(units, c.units) << c.what;
+    EXPECT_EQ(Utf8ToUtf16(c.text, false).has_value(), c.whole) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace platform
