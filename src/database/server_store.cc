@@ -59,8 +59,9 @@ class ServerStore : public Store {
     return nullptr;
   }
   std::unique_ptr<db::Database> OpenSnapshotReader() override {
-    const std::string setting = connection_->dialect().SnapshotReadsSetting();
-    if (setting.empty()) return nullptr;
+    const db::Dialect& dialect = connection_->dialect();
+    if (!dialect.has_snapshot_reads()) return nullptr;
+    const std::string setting = dialect.SnapshotReadsSetting();
     std::unique_ptr<db::Database> reader = OpenSecondReader();
     // The transaction's first query takes the snapshot.
     if (!reader || !reader->Execute(setting).ok() || !reader->Begin().ok() ||

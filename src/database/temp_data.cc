@@ -10,6 +10,7 @@
 #include "database/data_init.h"
 #include "database/links.h"
 #include "database/repair.h"
+#include "db/catalog.h"
 #include "db/engines.h"
 #include "db/jet_errors.h"
 #include "report/error_log.h"
@@ -201,13 +202,11 @@ bool PrepareTextFields(Handles& data) {
   // cannot be read.
   if (!data.temp_db) return false;
   db::Database& db = data.temp_db->db();
-  std::unique_ptr<db::Recordset> tables;
-  db::Status status =
-      db.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", &tables);
-  for (; status.ok() && !tables->eof(); status = tables->MoveNext()) {
-    std::unique_ptr<db::Recordset> fields;
-    status = db.Query("SELECT * FROM pragma_table_info(?)", {tables->field(0)}, &fields);
-    if (!status.ok()) break;
+  std::vector<std::string> tables;
+  db::Status status = db::ListTables(db, &tables);
+  for (size_t i = 0; status.ok() && i < tables.size(); ++i) {
+    std::vector<db::CatalogColumn> fields;
+    status = db::ListColumns(db, tables[i], &fields);
   }
   return status.ok();
 }

@@ -26,7 +26,7 @@ BulkLoader::BulkLoader(Database& database, std::string table, std::vector<std::s
   for (const std::string& column : columns_) {
     column_list_ += (column_list_.empty() ? "" : ", ") + d.Quote(column);
   }
-  arrays_ = !d.ColumnTypesQuery().empty();
+  arrays_ = d.takes_column_arrays();
   rows_per_statement_ =
       std::max<int>(1, d.max_parameters() / static_cast<int>(std::max<size_t>(1, columns_.size())));
 }

@@ -42,8 +42,12 @@ std::string Dialect::LatestPerKey(const std::string& work, const std::string& ke
 
 Status ColumnTypes(Database& database, const std::string& table, std::vector<TypedColumn>* out) {
   out->clear();
+  const Dialect& dialect = database.dialect();
+  if (!dialect.takes_column_arrays() && !dialect.has_row_texts()) {
+    return Status::Error(0, "no query of column types on " + dialect.name(), dialect.name());
+  }
   std::unique_ptr<Recordset> rs;
-  Status s = database.Query(database.dialect().ColumnTypesQuery(), {Value(table)}, &rs);
+  Status s = database.Query(dialect.ColumnTypesQuery(), {Value(table)}, &rs);
   for (; s.ok() && !rs->eof(); s = rs->MoveNext()) {
     out->push_back({rs->field(0).AsText(), rs->field(1).AsText()});
   }

@@ -72,42 +72,54 @@ class Dialect {
     return "CREATE TEMP TABLE " + work + " AS " + select +
            (order_by.empty() ? "" : " ORDER BY " + order_by);
   }
-  // The statement that drops work table `work` once it is done with; empty where the engine
-  // discards it more cheaply with the connection.
+  // True when a work table is dropped once done with; false where the engine discards it more
+  // cheaply with the connection.
+  virtual bool drops_work_tables() const { return true; }
+  // The statement that drops work table `work`; only where drops_work_tables().
   virtual std::string DropWorkTable(const std::string& work) const { return "DROP TABLE " + work; }
   // Parameters one statement may carry.
   virtual int max_parameters() const = 0;
-  // A sort key that keeps the stored order among rows tying on every other key, for a table under
-  // `alias`; empty when the engine offers none.
-  virtual std::string StoredOrderKey(const std::string& alias) const = 0;
-  // True when a table filled by one INSERT ... SELECT numbers its rows in insert order (SQLite's
-  // rowid), so a selection stored in order needs no numbering column of its own.
-  virtual bool rowid_follows_inserts() const { return false; }
-  // The statement that gives the planner statistics of a freshly filled work table, for the
-  // (quoted) columns `columns` that its statements join or group on; empty when the engine needs
-  // none.
+  // True when the engine has a sort key that keeps the stored order among rows tying on every
+  // other key.
+  virtual bool has_stored_order() const = 0;
+  // That key for a table under `alias`; only where has_stored_order().
+  virtual std::string StoredOrderKey(const std::string& /*alias*/) const { return ""; }
+  // True when a table filled by one INSERT ... SELECT numbers its rows from 1 in insert order, so a
+  // selection stored in order needs no numbering column of its own.
+  virtual bool numbers_inserts() const { return false; }
+  // The column that holds that number in every table; only where numbers_inserts().
+  virtual std::string InsertNumber() const { return ""; }
+  // True when a freshly filled work table needs statistics before the planner can join it well.
+  virtual bool analyzes_work_tables() const { return false; }
+  // The statement that gives the planner those statistics, for the (quoted) columns `columns` that
+  // its statements join or group on; only where analyzes_work_tables().
   virtual std::string Analyze(const std::string& /*table*/, const std::string& /*columns*/) const {
     return "";
   }
-  // A statement that makes the connection's transactions read the data as it stood at their first
-  // query, without holding up another connection that writes; empty where reading beside a writer
-  // would wait for it (or it for the reader).
+  // True when a second connection can read the data as it stood at its transaction's first query
+  // without holding up a connection that writes (or waiting for it).
+  virtual bool has_snapshot_reads() const { return false; }
+  // The statement that sets a connection up so; only where has_snapshot_reads().
   virtual std::string SnapshotReadsSetting() const { return ""; }
   // Statements that set up the connection for statements over whole tables (sorts of a few hundred
   // thousand rows); none where the engine needs none.
   virtual std::vector<std::string> BulkWorkSettings() const { return {}; }
+  // True when rows can be sent as one bound array per column (see ColumnArraysSelectList).
+  virtual bool takes_column_arrays() const { return false; }
+  // True when the engine hands out a row as one text in its row literal form (RowTextsSelect).
+  virtual bool has_row_texts() const { return false; }
   // A query of the column names and type names (without length or precision), in the columns'
-  // order, of the table whose quoted name is bound as its one parameter; empty when the engine
-  // takes no column arrays.
+  // order, of the table whose quoted name is bound as its one parameter; only where
+  // takes_column_arrays() or has_row_texts().
   virtual std::string ColumnTypesQuery() const { return ""; }
   // A select list that unpacks one bound array parameter per column, of the types `types` (from
-  // ColumnTypesQuery), side by side into rows.
+  // ColumnTypesQuery), side by side into rows; only where takes_column_arrays().
   virtual std::string ColumnArraysSelectList(const std::vector<std::string>& /*types*/) const {
     return "";
   }
   // A query of every row of (quoted) `table` as one text in the engine's row literal form, of the
-  // (quoted) `columns` ("a", "b"; empty: every column), for a WHERE that may follow; empty where
-  // the engine has none.
+  // (quoted) `columns` ("a", "b"; empty: every column), for a WHERE that may follow; only where
+  // has_row_texts().
   virtual std::string RowTextsSelect(const std::string& /*table*/,
                                      const std::string& /*columns*/) const {
     return "";
@@ -128,16 +140,23 @@ class Dialect {
     return "UPDATE " + table + " AS p SET " + sets + " FROM " + source + " AS w WHERE " + condition;
   }
 
+  // True when the engine has administration operation `op`.
+  virtual bool administers(AdminOperation /*op*/) const { return false; }
   // Server administration in this engine's form; an empty statement where the engine has no such
-  // operation. `database` is the database acted on; `argument` the data file to attach, the new
-  // name, or the free space to leave in percent (shrink). kList selects one column of names.
+  // operation (administers() is false). `database` is the database acted on; `argument` the data
+  // file to attach, the new name, or the free space to leave in percent (shrink). kList selects one
+  // column of names.
   virtual BoundSql AdminStatement(AdminOperation /*op*/, const std::string& /*database*/,
                                   const std::string& /*argument*/) const {
     return {};
   }
+  // True when the server itself writes a consistent backup of a database in use (BackupStatement).
+  virtual bool has_backup_statement() const { return false; }
   // A statement by which the server itself writes a consistent backup of `database` while it is in
   // use, to the file bound as its one parameter (a path on the server); empty when it has none.
   virtual std::string BackupStatement(const std::string& /*database*/) const { return ""; }
+  // True when the engine has a program that dumps a database in use (DumpCommand).
+  virtual bool has_dump_program() const { return false; }
   // The program (and arguments) that writes a consistent dump of a database in use to `target`,
   // with every connection value, the password above all, put into `environment` ("NAME=value")
   // and never into the arguments; empty when the engine has no dump program.
@@ -175,8 +194,8 @@ struct TypedColumn {
   std::string name;
   std::string type;
 };
-// The columns of (quoted) `table` in table order, read by the dialect's ColumnTypesQuery, which
-// must not be empty.
+// The columns of (quoted) `table` in table order, read by the dialect's ColumnTypesQuery; fails
+// where the dialect has none.
 Status ColumnTypes(Database& database, const std::string& table, std::vector<TypedColumn>* out);
 
 }  // namespace db

@@ -18,13 +18,18 @@ class Sqlite : public Dialect {
   std::string Ascending(const std::string& expr) const override { return expr; }
   std::string Descending(const std::string& expr) const override { return expr + " DESC"; }
   int max_parameters() const override { return 32766; }
+  bool has_stored_order() const override { return true; }
   std::string StoredOrderKey(const std::string& alias) const override { return alias + ".rowid"; }
-  bool rowid_follows_inserts() const override { return true; }
+  bool numbers_inserts() const override { return true; }
+  std::string InsertNumber() const override { return "rowid"; }
   // Dropping a temporary table reads every page of it to free them; the temporary file goes with
   // the connection at no cost.
-  std::string DropWorkTable(const std::string&) const override { return ""; }
+  bool drops_work_tables() const override { return false; }
   // A file database has no server to administer: it can only be compacted, and its "databases"
   // are the files attached to the connection.
+  bool administers(AdminOperation op) const override {
+    return op == AdminOperation::kShrink || op == AdminOperation::kList;
+  }
   BoundSql AdminStatement(AdminOperation op, const std::string&,
                           const std::string&) const override {
     if (op == AdminOperation::kShrink) return {"VACUUM", {}};
@@ -51,9 +56,11 @@ class Postgres : public Dialect {
   int max_parameters() const override { return 30000; }
   // The physical position. The merge never leaves two master rows of one standard code with the
   // same start date, so this only orders rows that already tied before the run.
+  bool has_stored_order() const override { return true; }
   std::string StoredOrderKey(const std::string& alias) const override { return alias + ".ctid"; }
   // A temporary table has no statistics until analysed; without them the planner joins a work
   // table with itself row by row.
+  bool analyzes_work_tables() const override { return true; }
   std::string Analyze(const std::string& table, const std::string& columns) const override {
     return "ANALYZE " + table + " (" + columns + ")";
   }
@@ -70,10 +77,13 @@ class Postgres : public Dialect {
   }
   // Rows are versioned: a repeatable-read transaction keeps reading its snapshot and takes no lock
   // that a writer waits for.
+  bool has_snapshot_reads() const override { return true; }
   std::string SnapshotReadsSetting() const override {
     return "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ";
   }
   bool collects_writes() const override { return true; }
+  bool takes_column_arrays() const override { return true; }
+  bool has_row_texts() const override { return true; }
   std::string ColumnTypesQuery() const override {
     return "SELECT attname, format_type(atttypid, NULL) FROM pg_attribute WHERE attrelid = "
            "CAST(CAST(? AS text) AS regclass) AND attnum > 0 AND NOT attisdropped "
@@ -103,6 +113,10 @@ class Postgres : public Dialect {
   // No attach, detach or single-user mode: a database lives in the server's cluster, and a rename
   // is refused by the server itself while other sessions use the database. Shrink is a VACUUM,
   // which works while the tables are in use and hands back the free pages at the end of a table.
+  bool administers(AdminOperation op) const override {
+    return op == AdminOperation::kRename || op == AdminOperation::kShrink ||
+           op == AdminOperation::kList;
+  }
   BoundSql AdminStatement(AdminOperation op, const std::string& database,
                           const std::string& argument) const override {
     switch (op) {
@@ -119,6 +133,7 @@ class Postgres : public Dialect {
   // pg_dump's custom format, restored with pg_restore. Every connection value travels in the
   // environment: a database name holding "=" would be read as a connection string on the command
   // line, and a password there is visible to every user of the machine.
+  bool has_dump_program() const override { return true; }
   std::vector<std::string> DumpCommand(const DumpLogin& login, const std::string& target,
                                        std::vector<std::string>* environment) const override {
     *environment = {"PGHOST=" + login.host,         "PGPORT=" + login.port,
@@ -145,7 +160,7 @@ class SqlServer : public Dialect {
     return "SELECT * INTO " + work + " FROM (" + select + ") AS s";
   }
   int max_parameters() const override { return 2000; }  // at most 2100 per statement
-  std::string StoredOrderKey(const std::string&) const override { return ""; }
+  bool has_stored_order() const override { return false; }
   std::string InBytes(const std::string& expr) const override {
     return expr + " COLLATE Latin1_General_BIN2";
   }
@@ -154,6 +169,7 @@ class SqlServer : public Dialect {
     return "UPDATE p SET " + sets + " FROM " + table + " AS p JOIN " + source + " AS w ON " +
            condition;
   }
+  bool administers(AdminOperation) const override { return true; }
   // Names are identifiers, quoted; paths and the names the procedures take are bound.
   BoundSql AdminStatement(AdminOperation op, const std::string& database,
                           const std::string& argument) const override {
@@ -178,6 +194,7 @@ class SqlServer : public Dialect {
     return {};
   }
   // WITH INIT replaces a backup set already in the file of that name.
+  bool has_backup_statement() const override { return true; }
   std::string BackupStatement(const std::string& database) const override {
     return "DECLARE @target nvarchar(4000) = ?; BACKUP DATABASE " + Quote(database) +
            " TO DISK = @target WITH INIT";

@@ -1,17 +1,19 @@
 #include "db/jet4_text.h"
 
-#include <cstdint>
-
 #include "platform/text.h"
 
 namespace db {
 
 namespace {
 
-constexpr uint32_t kReplacement = 0xfffd;
-
-bool IsHighSurrogate(uint32_t c) { return c >= 0xd800 && c < 0xdc00; }
-bool IsLowSurrogate(uint32_t c) { return c >= 0xdc00 && c < 0xe000; }
+// Decodes the UCS-2LE units of data[from, to) (an even count) at `out`.
+char* PutUnits(const unsigned char* data, size_t from, size_t to, char* out) {
+  return platform::PutUtf16AsUtf8(
+      [data, from](size_t k) -> char32_t {
+        return static_cast<char32_t>(data[from + 2 * k] | data[from + 2 * k + 1] << 8);
+      },
+      (to - from) / 2, out);
+}
 
 }  // namespace
 
@@ -22,45 +24,28 @@ void Jet4TextToUtf8(const unsigned char* data, size_t size, std::string* out) {
   out->resize(2 * size);
   char* const start = out->data();
   char* p = start;
-  const bool compressed = size >= 2 && data[0] == 0xff && data[1] == 0xfe;
-  bool packed = compressed;
-  size_t i = compressed ? 2 : 0;
-  uint32_t high_surrogate = 0;
-  auto put = [&](uint32_t c) {
-    if (high_surrogate != 0) {
-      if (IsLowSurrogate(c)) {
-        p = platform::PutUtf8(0x10000 + ((high_surrogate - 0xd800) << 10) + (c - 0xdc00), p);
-        high_surrogate = 0;
-        return;
-      }
-      p = platform::PutUtf8(kReplacement, p);
-      high_surrogate = 0;
-    }
-    if (IsHighSurrogate(c)) {
-      high_surrogate = c;
-    } else {
-      p = platform::PutUtf8(IsLowSurrogate(c) ? kReplacement : c, p);
-    }
-  };
-  while (i < size) {
-    if (compressed && data[i] == 0) {
-      packed = !packed;
-      ++i;
-    } else if (packed) {
-      // The common run of ASCII is copied as it stands.
-      if (high_surrogate == 0) {
-        while (i < size && data[i] != 0 && data[i] < 0x80) *p++ = static_cast<char>(data[i++]);
-        if (i == size || data[i] == 0) continue;
-      }
-      put(data[i++]);
-    } else if (i + 1 < size) {
-      put(static_cast<uint32_t>(data[i] | data[i + 1] << 8));
-      i += 2;
-    } else {
-      break;
-    }
+  if (!(size >= 2 && data[0] == 0xff && data[1] == 0xfe)) {
+    p = PutUnits(data, 0, size - size % 2, p);  // a last odd byte is dropped
+    out->resize(static_cast<size_t>(p - start));
+    return;
   }
-  if (high_surrogate != 0) p = platform::PutUtf8(kReplacement, p);
+  // Compressed: each zero byte switches between runs of one-byte characters (Latin-1) and runs of
+  // two-byte units.
+  bool packed = true;
+  for (size_t i = 2; i < size;) {
+    size_t end = i;
+    if (data[i] == 0) {
+      packed = !packed;
+      end = i + 1;
+    } else if (packed) {
+      for (; end < size && data[end] != 0; ++end) p = platform::PutUtf8(data[end], p);
+    } else {
+      while (end + 1 < size && data[end] != 0) end += 2;
+      p = PutUnits(data, i, end, p);
+      if (end + 1 == size && data[end] != 0) end = size;  // a last odd byte is dropped
+    }
+    i = end;
+  }
   out->resize(static_cast<size_t>(p - start));
 }
 

@@ -27,76 +27,18 @@ constexpr int32_t kOdbcCallFailed = 3146;
 using WideString = std::basic_string<SQLWCHAR>;
 
 // UTF-8 to UTF-16. A text never has more UTF-16 units than bytes, so the result is written in
-// place and cut to its length; runs of ASCII, most of what crosses the driver, are copied as they
-// are.
+// place and cut to its length.
 WideString Widen(const std::string& text) {
   WideString wide(text.size(), 0);
   SQLWCHAR* out = wide.data();
-  const size_t size = text.size();
-  for (size_t i = 0; i < size;) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      *out++ = c;
-      ++i;
-      continue;
-    }
-    uint32_t code;
-    size_t length;
-    if ((c & 0xe0) == 0xc0) {
-      code = c & 0x1f, length = 2;
-    } else if ((c & 0xf0) == 0xe0) {
-      code = c & 0x0f, length = 3;
-    } else if ((c & 0xf8) == 0xf0) {
-      code = c & 0x07, length = 4;
-    } else {
-      code = 0xfffd, length = 1;
-    }
-    if (i + length > size) {
-      code = 0xfffd, length = size - i;
-    } else {
-      for (size_t k = 1; k < length; ++k) {
-        auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xc0) != 0x80) {
-          code = 0xfffd, length = k;
-          break;
-        }
-        code = code << 6 | (next & 0x3f);
-      }
-    }
-    i += length;
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      *out++ = static_cast<SQLWCHAR>(0xd800 + (code >> 10));
-      *out++ = static_cast<SQLWCHAR>(0xdc00 + (code & 0x3ff));
-    } else {
-      *out++ = static_cast<SQLWCHAR>(code);
-    }
-  }
+  platform::PutUtf8AsUtf16(text, [&out](char16_t unit) { *out++ = unit; });
   wide.resize(static_cast<size_t>(out - wide.data()));
   return wide;
 }
 
-// UTF-16 to UTF-8, written straight into a buffer of the longest result (three bytes a unit): a
-// text of the driver is mostly ASCII or Korean, one to three bytes a character.
+// UTF-16 to UTF-8; a text of the driver is mostly ASCII or Korean, one to three bytes a character.
 std::string Narrow(const SQLWCHAR* wide, size_t size) {
-  std::string text(size * 3, '\0');
-  char* out = text.data();
-  for (size_t i = 0; i < size; ++i) {
-    uint32_t c = wide[i];
-    if (c < 0x80) {
-      *out++ = static_cast<char>(c);
-      continue;
-    }
-    if (c >= 0xd800 && c < 0xdc00 && i + 1 < size && wide[i + 1] >= 0xdc00 &&
-        wide[i + 1] < 0xe000) {
-      c = 0x10000 + ((c - 0xd800) << 10) + (wide[++i] - 0xdc00);
-    } else if (c >= 0xd800 && c < 0xe000) {
-      c = 0xfffd;
-    }
-    out = platform::PutUtf8(c, out);
-  }
-  text.resize(static_cast<size_t>(out - text.data()));
-  return text;
+  return platform::Utf16UnitsToUtf8(wide, size);
 }
 
 // The one place ODBC diagnostics become a Status.

@@ -169,10 +169,11 @@ Status QueryTableRows(Database& database, const std::string& table,
   const Dialect& dialect = database.dialect();
   const std::string tail = where.empty() ? "" : " " + where;
   const std::string list = QuotedList(dialect, columns);
-  const std::string select = dialect.RowTextsSelect(table, list);
+  const std::string select = dialect.has_row_texts() ? dialect.RowTextsSelect(table, list) : "";
   std::vector<std::string> names;
   std::vector<FieldKind> kinds;
-  Status s = select.empty() ? Status::Ok() : ColumnKinds(database, table, columns, &names, &kinds);
+  Status s = dialect.has_row_texts() ? ColumnKinds(database, table, columns, &names, &kinds)
+                                     : Status::Ok();
   if (!s.ok()) return s;
   if (kinds.empty()) {
     return database.Query("SELECT " + (list.empty() ? "*" : list) + " FROM " + table + tail, params,

@@ -100,57 +100,31 @@ void AppendUtf8(char32_t c, std::string* out) {
   out->append(bytes, PutUtf8(c, bytes));
 }
 
-namespace {
-
-void AppendUnit(char16_t unit, bool big_endian, std::string* out) {
-  char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-  out->push_back(big_endian ? high : low);
-  out->push_back(big_endian ? low : high);
-}
-
-}  // namespace
-
 std::string Utf16ToUtf8(const std::string& bytes, bool big_endian) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  auto unit = [&](std::size_t i) -> char32_t {
-    auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-    return big_endian ? (a << 8 | b) : (b << 8 | a);
+  const std::size_t count = bytes.size() / 2;
+  std::string out(count * 3 + 3, '\0');
+  auto byte = [&bytes](std::size_t at) -> char32_t {
+    return static_cast<unsigned char>(bytes[at]);
   };
-  std::size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    char32_t c = unit(i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
-        unit(i + 2) < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-      i += 2;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(c, &out);
-  }
-  if (i < bytes.size()) AppendUtf8(0xFFFD, &out);
+  char* end = PutUtf16AsUtf8(
+      [&](std::size_t i) {
+        return big_endian ? byte(2 * i) << 8 | byte(2 * i + 1) : byte(2 * i + 1) << 8 | byte(2 * i);
+      },
+      count, out.data());
+  if (bytes.size() % 2 != 0) end = PutUtf8(0xFFFD, end);  // a last odd byte
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 
 std::optional<std::string> Utf8ToUtf16(const std::string& text, bool big_endian) {
   std::string out;
   out.reserve(text.size() * 2);
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = Utf8SequenceLength(text, i);
-    if (n == 0) return std::nullopt;
-    char32_t c = n == 1 ? static_cast<unsigned char>(text[i])
-                        : static_cast<unsigned char>(text[i]) & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k)
-      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (c >= 0x10000) {
-      AppendUnit(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), big_endian, &out);
-      AppendUnit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)), big_endian, &out);
-    } else {
-      AppendUnit(static_cast<char16_t>(c), big_endian, &out);
-    }
-    i += n;
-  }
+  const bool whole = PutUtf8AsUtf16(text, [&out, big_endian](char16_t unit) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out.push_back(big_endian ? high : low);
+    out.push_back(big_endian ? low : high);
+  });
+  if (!whole) return std::nullopt;
   return out;
 }
 

@@ -17,8 +17,7 @@ DeliveredRowsQuery DeliveredRowsFor(const db::Dialect& d, const std::string& tab
   }
   std::string order =
       d.Descending("d." + d.Quote("표준코드")) + ", " + d.Ascending("d." + d.Quote("적용시작일"));
-  const std::string stored = d.StoredOrderKey("d");
-  if (!stored.empty()) order += ", " + stored;
+  if (d.has_stored_order()) order += ", " + d.StoredOrderKey("d");
   q.count_sql = "SELECT COUNT(*)" + from;
   q.rows_sql = "SELECT d.*" + from + " Order By " + order;
   return q;

@@ -250,8 +250,7 @@ db::Status Merge::Apply() {
   const db::Dialect& d = server_.dialect();
   auto q = [&d](const std::string& name) { return d.Quote(name); };
   const std::string code = q("표준코드"), start = q("적용시작일"), sequence = q("순번");
-  const std::string analyze = d.Analyze(work_, code);
-  if (!analyze.empty()) server_.Execute(analyze);
+  if (d.analyzes_work_tables()) server_.Execute(d.Analyze(work_, code));
   // The rows a later row of their code replaces were left out of the work table, and each code
   // keeps its earliest start in it.
   db::Status s = server_.Execute(

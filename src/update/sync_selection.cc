@@ -63,18 +63,17 @@ SyncSelection::~SyncSelection() {
   chunk_.reset();
   ahead_.reset();
   if (table_db_ == nullptr) return;
-  const std::string drop = table_db_->dialect().DropWorkTable(table_);
-  if (!drop.empty()) table_db_->Execute(drop);
+  const db::Dialect& d = table_db_->dialect();
+  if (d.drops_work_tables()) table_db_->Execute(d.DropWorkTable(table_));
 }
 
 std::string SyncSelection::Order() const {
   const db::Dialect& d = database_.dialect();
   std::string order =
       d.Descending("심." + d.Quote("표준코드")) + ", " + d.Ascending("심." + d.Quote("적용시작일"));
-  std::string master_order = d.StoredOrderKey("심");
-  if (!master_order.empty()) order += ", " + master_order;
-  std::string product_order = d.StoredOrderKey("상");
-  if (!product_order.empty()) order += ", " + d.Ascending(product_order);
+  if (d.has_stored_order()) {
+    order += ", " + d.StoredOrderKey("심") + ", " + d.Ascending(d.StoredOrderKey("상"));
+  }
   return order;
 }
 
@@ -131,10 +130,10 @@ db::Status SyncSelection::CopyProducts(db::Database& on, const std::string& copy
   std::string columns = d.Quote("표준코드");
   for (std::string_view name : kJoinedProductColumns) columns += ", " + d.Quote(std::string(name));
   // Copied in stored order, the copy's own order keeps the ties of the selection as they were.
-  const std::string stored = d.StoredOrderKey("p");
   on.Execute("DROP TABLE IF EXISTS " + copy);
-  return on.Execute(d.CreateWorkTable(copy, "SELECT " + columns + " FROM " + products_ + " AS p",
-                                      stored.empty() ? "" : d.Ascending(stored)));
+  return on.Execute(
+      d.CreateWorkTable(copy, "SELECT " + columns + " FROM " + products_ + " AS p",
+                        d.has_stored_order() ? d.Ascending(d.StoredOrderKey("p")) : ""));
 }
 
 std::string SyncSelection::LastingRows(const LastingWrites& lasting,
@@ -196,9 +195,12 @@ db::Status SyncSelection::Open() {
 db::Status SyncSelection::MakeTable(db::Database& on) {
   db::Status s = CreateTable(on);
   if (!s.ok()) return s;
-  // Numbered by rowid from 1, the table's last rowid is its count: COUNT(*) would read it all.
-  const bool by_rowid = on.dialect().rowid_follows_inserts();
-  return Count(on, by_rowid ? "SELECT MAX(rowid) FROM " + table_ : "SELECT COUNT(*) FROM " + table_,
+  // Numbered from 1 in insert order, the table's last number is its count: COUNT(*) would read it
+  // all.
+  const db::Dialect& d = on.dialect();
+  return Count(on,
+               d.numbers_inserts() ? "SELECT MAX(" + d.InsertNumber() + ") FROM " + table_
+                                   : "SELECT COUNT(*) FROM " + table_,
                {});
 }
 
@@ -213,10 +215,10 @@ db::Status SyncSelection::Count(db::Database& on, const std::string& sql,
 db::Status SyncSelection::CreateTable(db::Database& on) {
   const db::Dialect& d = on.dialect();
   std::string columns = Columns();
-  // Where the row ids follow the inserts, sorting once for the insert numbers the rows: a window
+  // Where the engine numbers the inserts, sorting once for the insert numbers the rows: a window
   // function would sort the whole selection a second time.
-  const bool numbered_by_rowid = d.rowid_follows_inserts();
-  if (!numbered_by_rowid) {
+  const bool numbered_by_insert = d.numbers_inserts();
+  if (!numbered_by_insert) {
     columns = "row_number() over (order by " + Order() + ") as " + d.Quote("순번") + ", " + columns;
   }
   std::vector<db::Value> params;
@@ -224,23 +226,23 @@ db::Status SyncSelection::CreateTable(db::Database& on) {
   // row_number() hands out the numbers in the order of the rows it reads them from, so the table
   // is stored by 순번 without a second sort.
   std::string create =
-      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_rowid ? Order() : "");
+      d.CreateWorkTable(table_, "SELECT " + columns + from, numbered_by_insert ? Order() : "");
   on.Execute("DROP TABLE IF EXISTS " + table_);
   db::Status s = on.Execute(create, params);
   if (!s.ok()) return s;
   table_db_ = &on;
-  if (numbered_by_rowid) return s;
+  if (numbered_by_insert) return s;
   return on.Execute("CREATE INDEX " + d.Quote("갱신선택_순번") + " ON " + table_ + " (" +
                     d.Quote("순번") + ")");
 }
 
 std::string SyncSelection::ReadBack(int limit) const {
   const db::Dialect& d = table_db_->dialect();
-  // Where the table was filled in the selection's order, its rowid is the row's 순번.
-  const bool by_rowid = d.rowid_follows_inserts();
-  const std::string key = by_rowid ? "rowid" : d.Quote("순번");
+  // Where the table was filled in the selection's order, its insert number is the row's 순번.
+  const bool by_insert = d.numbers_inserts();
+  const std::string key = by_insert ? d.InsertNumber() : d.Quote("순번");
   return "SELECT " + (limit > 0 ? d.TopPrefix(limit) : "") +
-         (by_rowid ? "rowid AS " + d.Quote("순번") + ", " : "") + "* FROM " + table_ + " WHERE " +
+         (by_insert ? key + " AS " + d.Quote("순번") + ", " : "") + "* FROM " + table_ + " WHERE " +
          key + " > ? ORDER BY " + key + (limit > 0 ? d.LimitSuffix(limit) : "");
 }
 

@@ -478,9 +478,9 @@ db::Status SyncStatements::Finish() {
   for (int target = 0; s.ok() && target < 2; ++target) {
     s = FlushUpdates(target);
     // Statistics, so that the joins below are planned for the real size of the work table.
-    const std::string analyze =
-        database_.dialect().Analyze(work_[target], database_.dialect().Quote(kKey));
-    if (s.ok() && !analyze.empty()) s = database_.Execute(analyze);
+    const db::Dialect& d = database_.dialect();
+    if (s.ok() && d.analyzes_work_tables())
+      s = database_.Execute(d.Analyze(work_[target], d.Quote(kKey)));
   }
   if (s.ok()) s = ApplyUpdates(0);
   if (s.ok()) s = ApplyUpdates(1);

@@ -47,6 +47,10 @@ TEST(Jet4TextTest, DecodesStoredForms) {
        "\xef\xbf\xbd"
        "b"},
       {"low surrogate alone", std::string("\x00\xde", 2), "\xef\xbf\xbd"},
+      // Two switches with nothing between them part the halves: runs apart make no pair.
+      {"pair halves in two runs", std::string("\xff\xfe\0\x3d\xd8\0\0\x01\xde", 9),
+       "\xef\xbf\xbd\xef\xbf\xbd"},
+      {"odd last byte, compressed and switched", std::string("\xff\xfe\0A\0B", 6), "A"},
       {"odd last byte", std::string("A\0B", 3), "A"},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.stored), c.text) << c.what;
