@@ -186,6 +186,13 @@ TEST_F(StartChecksTest, RefusesAFileItCannotApplySoundly) {
        row({{"적용종료일", 20241231.5}}),
        {"적용종료일 '20241231.5'은 날짜가 아닙니다"}},
       {"date stored as a whole fraction", row({{"고시적용일", 2024123.0}}), {"'2024123'은 날짜가"}},
+      {"no price row", {{}, {}, {}}, {"약가 행이 하나도 없습니다", "다시 받아"}},
+      {"negative price", row({{"상한가", -48.0}}), {"상한가 '-48'은 약가가 될 수 없습니다"}},
+      {"negative bonus", row({{"저가가산금", -0.5}}), {"저가가산금 '-0.5'은 약가가 될"}},
+      {"price above ten billion", row({{"상한가", 10000000000.5}}), {"상한가 '1"}},
+      {"price 1e20 as text", row({{"상한가", "1e20"}}), {"상한가 '1e20'은 약가가 될 수 없습니다"}},
+      {"price 1e300", row({{"상한가", 1e300}}), {"은 약가가 될 수 없습니다"}},
+      {"price as a huge whole number", row({{"상한가", int64_t{900000000000000}}}), {"상한가 '"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,7 +226,8 @@ TEST_F(StartChecksTest, CountsEveryImpossibleRow) {
   EXPECT_NE(m->text.find("… 외 5행"), std::string::npos);
 }
 
-// Empty starts, ends and standard codes have their rules in the procedures: they pass, as do the
+// Empty starts, ends and standard codes have their rules in the procedures, and a price may be
+// anything from nothing to ten billion won: they pass, as do the
 // Access fixtures, whose layout is the national one.
 TEST_F(StartChecksTest, SoundFilesPassWithoutAQuestion) {
   Delivery d;
@@ -227,7 +235,9 @@ TEST_F(StartChecksTest, SoundFilesPassWithoutAQuestion) {
             {{"적용시작일", Value()}, {"적용종료일", ""}},
             {{"표준코드", Value()}},
             {{"표준코드", ""}, {"코드", "A03950381"}},
-            {{"적용시작일", "20240101"}}};
+            {{"적용시작일", "20240101"}},
+            {{"상한가", 0.0}, {"저가가산금", 0.0}},
+            {{"상한가", 10000000000.0}, {"저가가산금", "9999999999.9999"}}};
   d.types = {{"적용시작일", "INTEGER"}, {"상한가", "REAL"}, {"코드", "VARCHAR(9)"}};
   Deliver(d);
   EXPECT_EQ(Run(), report::kExitUpdated);
