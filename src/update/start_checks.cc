@@ -5,8 +5,8 @@
 
 #include "database/delivered_check.h"
 #include "platform/file_digest.h"
-#include "platform/files.h"
 #include "update/applied_files.h"
+#include "update/pending_sync.h"
 
 namespace update {
 
@@ -49,7 +49,7 @@ std::string ImpossibleRowsText(const database::ImpossibleRows& found) {
 // Why the delivered notice or file counts as applied already; empty when it does not. A killed
 // run's note means its notice has not been applied, whatever the record says.
 std::string AppliedBefore(const StartCheckContext& c, const std::string& digest) {
-  if (platform::FileExists(c.pending_note_host_path)) return "";
+  if (RunUnfinished(c.store, c.pending_note_host_path)) return "";
   db::Database& db = c.store.db();
   std::unique_ptr<db::Recordset> rows;
   db::Status s = db.Query("SELECT COUNT(*) FROM " + c.store.Table("갱신정보") + " WHERE " +

@@ -17,6 +17,7 @@
 #include "records/price_master_columns.h"
 #include "report/program_end.h"
 #include "support/query_rows.h"
+#include "update/pending_sync.h"
 #include "update/update_window.h"
 
 namespace {
@@ -251,7 +252,7 @@ TEST_F(StartChecksTest, SoundFilesPassWithoutAQuestion) {
 
 // A notice with a run record, or the very same file applied before, is asked about: No ends the
 // run with status 2 and nothing written, Yes runs it again. A killed run's note means its notice
-// was not applied: no question.
+// was not applied: no question, unless that run got its run record written.
 TEST_F(StartChecksTest, AsksBeforeApplyingANoticeAgain) {
   Deliver(Delivery{});
   RecordRun("20261201");
@@ -283,6 +284,26 @@ TEST_F(StartChecksTest, AsksBeforeApplyingANoticeAgain) {
   tree.WriteFile(kNote, "");
   EXPECT_NE(Run(), report::kExitCancelled);
   EXPECT_EQ(CheckMessage(), nullptr);
+
+  // The note of a run killed while it wrote its record: not yet written, the run is unfinished
+  // (no question); written, the run had done its work, and the notice counts as applied.
+  const int64_t records = [&] {
+    std::unique_ptr<db::Database> main = Open(kMain);
+    std::unique_ptr<db::Recordset> count;
+    EXPECT_TRUE(
+        main->Query("SELECT COUNT(*) FROM 갱신정보 WHERE 날짜 = ?", {Value("20261201")}, &count)
+            .ok());
+    return count->field(0).AsInt();
+  }();
+  ASSERT_TRUE(
+      update::PendingSync(tree.Host(kNote)).WriteRecording(20251201, "20261201", records).ok());
+  EXPECT_NE(Run(), report::kExitCancelled);
+  EXPECT_EQ(CheckMessage(), nullptr);
+  ASSERT_TRUE(
+      update::PendingSync(tree.Host(kNote)).WriteRecording(20251201, "20261201", records - 1).ok());
+  EXPECT_EQ(Run(), report::kExitCancelled);
+  ASSERT_NE(CheckMessage(), nullptr);
+  EXPECT_NE(CheckMessage()->text.find("갱신 기록이 갱신정보에 있습니다"), std::string::npos);
 }
 
 // A full update from a list of less than half the master's rows is asked about; --yes does not
