@@ -17,6 +17,7 @@
 
 #include "db/jet4_text.h"
 #include "db/jet_errors.h"
+#include "db/mdb_catalog.h"
 #include "db/mdb_column_check.h"
 #include "platform/large_buffer.h"
 
@@ -235,7 +236,8 @@ Status MdbReader::OpenImage(const std::string& path, Image image, std::unique_pt
     }
   }
   std::unique_ptr<MdbReader> reader(new MdbReader(path, std::move(image), mdb, jet3));
-  if (!mdb_read_catalog(mdb, MDB_TABLE)) return NotADatabaseError(path, kSource);
+  Status status = ReadCatalogWithoutProperties(mdb, reader->image_->size / mdb->fmt->pg_size, path);
+  if (!status.ok()) return status;
   *out = std::move(reader);
   return Status::Ok();
 }

@@ -380,6 +380,32 @@ bool EndsWithin(int seconds, const std::function<bool()>& body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// libmdb parses the property blobs of the catalog (KKD/MR2) trusting their record lengths: a
+// length of 0 made it loop for ever, taking memory (found by the Access-reader fuzz target;
+// libmdb's own mdb-tables hangs on this file). The reader never parses them: the file opens and
+// reads.
+TEST(DeliveredFilePropertiesTest, ADamagedPropertyBlobIsNeverParsed) {
+  std::ifstream in(kFixtures + "/real-jet3-northwind.mdb", std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  int blobs = 0;
+  for (size_t at = bytes.find(std::string("KKD\0", 4)); at != std::string::npos;
+       at = bytes.find(std::string("KKD\0", 4), at + 1), ++blobs) {
+    std::memset(bytes.data() + at + 4, 0, 4);  // the first chunk's length
+  }
+  ASSERT_GT(blobs, 0);
+  const std::string path =
+      (fs::temp_directory_path() / ("tx_kkd_" + std::to_string(::getpid()) + ".mdb")).string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  EXPECT_TRUE(EndsWithin(20, [&] {
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Recordset> rs;
+    return OpenDeliveredFile(path, &db).ok() &&
+           db->Query("SELECT count(*) FROM \"Order Details\"", &rs).ok() &&
+           rs->field(0).AsInt() > 0;
+  }));
+  fs::remove(path);
+}
+
 class HostileDeliveredFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
