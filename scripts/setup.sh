@@ -40,6 +40,8 @@ if [ "$profile" = all ]; then
   packages+=(shapelib)
   # A real X server and a window manager for the test of how the windows stack.
   packages+=(xvfb openbox)
+  # The fuzz targets (libFuzzer with the sanitizers), run for a minute each by the tests.
+  packages+=(clang libclang-rt-dev)
 fi
 
 missing=()

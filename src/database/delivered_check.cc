@@ -23,6 +23,7 @@ using db::ColumnType;
 constexpr char kPrices[] = "DBF심평원약";
 constexpr char kNotice[] = "고시적용일";
 constexpr size_t kStandardCodeLength = 13;
+constexpr double kHighestPrice = 10'000'000'000.0;
 
 bool IsWholeNumber(ColumnType type) {
   return type == ColumnType::kInt16 || type == ColumnType::kInt32;
@@ -141,6 +142,11 @@ bool IsNumberText(const std::string& text) {
          text.find_first_of("xXnN") == std::string::npos;  // no hex, inf or nan
 }
 
+// A price a drug can have: not below zero and at most ten billion won. The dearest drugs of the
+// national list cost about two billion won, so the bound leaves them room; it also keeps every
+// price and every difference of two prices far inside the money type, whatever the report adds up.
+bool IsPossiblePrice(double won) { return won >= 0 && won <= kHighestPrice; }
+
 // Numbers that are sound without their text being read: the checks of 200,000 rows would spend
 // more on writing numbers out and parsing them back than on reading the rows.
 bool IsSoundNumber(const db::Value& value, bool whole) {
@@ -245,13 +251,25 @@ class RowChecker {
 
   void CheckNumbers(const db::Recordset& row, std::string* faults) const {
     for (const auto& [index, column] : numbers_) {
+      if (index < 0) continue;
       const bool whole = IsWholeNumber(column->type);
-      if (index >= 0 && IsSoundNumber(row.field(index), whole)) continue;
-      const std::string text = Text(row, index);
-      if (text.empty()) continue;
-      if (whole ? !IsWholeNumberText(text) : !IsNumberText(text)) {
-        AddTo(faults, std::string(column->name) + " " + Shown(text) +
-                          (whole ? "은 정수가 아닙니다" : "은 숫자가 아닙니다"));
+      const db::Value& value = row.field(index);
+      double number = 0;
+      if (IsSoundNumber(value, whole)) {
+        number = value.is_int() ? static_cast<double>(value.AsInt()) : value.AsDouble();
+      } else {
+        const std::string text = PlainText(value);
+        if (text.empty()) continue;
+        if (whole ? !IsWholeNumberText(text) : !IsNumberText(text)) {
+          AddTo(faults, std::string(column->name) + " " + Shown(text) +
+                            (whole ? "은 정수가 아닙니다" : "은 숫자가 아닙니다"));
+          continue;
+        }
+        number = std::strtod(text.c_str(), nullptr);
+      }
+      if (column->type == ColumnType::kCurrency && !IsPossiblePrice(number)) {
+        AddTo(faults, std::string(column->name) + " " + Shown(PlainText(value)) +
+                          "은 약가가 될 수 없습니다 (0원에서 100억원 사이가 아닙니다)");
       }
     }
   }

@@ -23,7 +23,8 @@ bool IsEightDigitDate(const std::string& text);
 // Why one delivered row cannot be written soundly, or empty text: a 적용시작일, 적용종료일 or
 // 고시적용일 that is given but is no calendar date, an end before the start, a missing 코드 or one
 // with other characters than letters and digits, a 표준코드 that is given but is not letters and
-// digits of up to 13 characters, a number column holding text that is no number. An empty start,
+// digits of up to 13 characters, a number column holding text that is no number, a price (상한가,
+// 저가가산금) below zero or above ten billion won. An empty start,
 // end or standard code is allowed: the update procedures have a rule for each.
 std::string RowFault(const db::Recordset& row);
 

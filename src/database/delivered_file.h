@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/catalog.h"
@@ -25,6 +26,22 @@ class DeliveredFile {
   // connection reads it (an Access file's image is some 50 MB). Nothing may be read from it
   // afterwards.
   virtual void Release() {}
+};
+
+// The delivered file opened read-only on a connection of its own (db::OpenDeliveredFile), each
+// table under its own name.
+class OpenedDeliveredFile : public DeliveredFile {
+ public:
+  explicit OpenedDeliveredFile(std::unique_ptr<db::Database> file) : file_(std::move(file)) {}
+  db::Database& db() override { return *file_; }
+  std::string Table(const std::string& name) const override { return file_->dialect().Quote(name); }
+  db::Status Columns(const std::string& name, std::vector<db::CatalogColumn>* out) override {
+    return db::ListColumns(*file_, name, out);
+  }
+  void Release() override { file_.reset(); }
+
+ private:
+  std::unique_ptr<db::Database> file_;
 };
 
 }  // namespace database

@@ -97,6 +97,12 @@ db::Status EstablishLink(TempDatabase& temp, const LinkDefinition& link,
     if (!status.ok()) return status;
     temp.AddLink(link.name, {"temp", link.name});
   } else {
+    if (link.source == LinkSource::kDelivered) {
+      // A view or virtual table of the delivered SQLite file would run its maker's query.
+      db::Status status =
+          db::RequireOrdinaryTable(temp.db(), SchemaOf(link.source), link.source_table);
+      if (!status.ok()) return status;
+    }
     temp.AddLink(link.name, {SchemaOf(link.source), link.source_table});
   }
   return temp.Verify(link.name);

@@ -52,7 +52,9 @@ bool SourceOfConnect(const config::Paths& paths, const std::string& connect, Lin
 db::Status AttachSource(TempDatabase& temp, LinkSource source, const std::string& host_path);
 
 // Makes one link: mounts the Access table when the source is a delivered Access file, registers the
-// name with `temp` and reads one row of the source so a missing table fails here.
+// name with `temp` and reads one row of the source so a missing table fails here. A table of a
+// delivered SQLite file that is a view or a virtual table is refused (3343) before anything of it
+// runs.
 db::Status EstablishLink(TempDatabase& temp, const LinkDefinition& link,
                          const std::string& host_path);
 

@@ -12,21 +12,6 @@ namespace {
 // Rows per commit when the server takes one statement per write.
 constexpr int kBatchRows = 500;
 
-// The delivered file opened read-only on its own.
-class OpenedDeliveredFile : public DeliveredFile {
- public:
-  explicit OpenedDeliveredFile(std::unique_ptr<db::Database> file) : file_(std::move(file)) {}
-  db::Database& db() override { return *file_; }
-  std::string Table(const std::string& name) const override { return file_->dialect().Quote(name); }
-  db::Status Columns(const std::string& name, std::vector<db::CatalogColumn>* out) override {
-    return db::ListColumns(*file_, name, out);
-  }
-  void Release() override { file_.reset(); }
-
- private:
-  std::unique_ptr<db::Database> file_;
-};
-
 // Every table in the one database of the server, the master under the name DBF심평원약.
 class ServerStore : public Store {
  public:

@@ -127,4 +127,26 @@ Status OpenDeliveredFile(const std::string& host_path, std::unique_ptr<Database>
   return Status::Ok();
 }
 
+Status RequireOrdinaryTable(Database& database, const std::string& schema,
+                            const std::string& table) {
+  std::unique_ptr<Recordset> rows;
+  Status status = database.Query("SELECT type, sql FROM " + database.dialect().Quote(schema) +
+                                     ".sqlite_schema WHERE name = ? COLLATE NOCASE AND "
+                                     "type IN ('table', 'view')",
+                                 {table}, &rows);
+  for (; status.ok() && !rows->eof(); status = rows->MoveNext()) {
+    std::string sql = rows->field(1).AsText().substr(0, 32);
+    for (char& c : sql) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool view = rows->field(0).AsText() == "view";
+    if (view || sql.find("VIRTUAL") != std::string::npos) {
+      return Status::Error(Status::kNotADatabase,
+                           "'" + table + "' of the delivered file is " +
+                               (view ? "a view" : "a virtual table") +
+                               ", not a table: it is not read.",
+                           "SQLite");
+    }
+  }
+  return status;
+}
+
 }  // namespace db

@@ -34,7 +34,8 @@ Status OpenOdbc(const std::string& connection_string, std::unique_ptr<Database>*
 //   CREATE VIRTUAL TABLE temp.x USING mdb('<host path>', '<table name>')
 // reads an Access table (Jet 3 text as CP949, Jet 4 as UCS-2) live through libmdb. Columns keep the
 // Access names and types: TEXT/MEMO as text, BYTE/INT/LONG as integer, CURRENCY/SINGLE/DOUBLE as
-// real, DATETIME as "YYYY-MM-DD HH:MM:SS" text, NULL as NULL. A file that is not an Access database
+// real, DATETIME as "YYYY-MM-DD HH:MM:SS" text, NULL as NULL; BINARY and OLE columns are declared
+// BLOB and read as NULL (they have no text form). A file that is not an Access database
 // fails with Status::kNotADatabase, a missing table with Status::kTableNotFound.
 Status RegisterMdbModule(Database& sqlite_database);
 
@@ -47,5 +48,13 @@ FileKind DetectFileKind(const std::string& host_path);
 // an Access file; through ATTACH ... mode=ro for a SQLite file). Fails with Status::kNotADatabase
 // for anything else (missing file gives its own error number 3024, "file not found").
 Status OpenDeliveredFile(const std::string& host_path, std::unique_ptr<Database>* out);
+
+// Fails with Status::kNotADatabase, naming the table, when `table` of the SQLite schema `schema` is
+// a view or a virtual table: reading it would run the query or the module of whoever made the file
+// (a recursive view never ends). An ordinary table passes, and so does a name that is not there
+// (reading it then fails as a missing table). The delivered file's tables are checked so before a
+// run reads them; its triggers never run, as nothing writes to the file.
+Status RequireOrdinaryTable(Database& sqlite_database, const std::string& schema,
+                            const std::string& table);
 
 }  // namespace db

@@ -127,4 +127,23 @@ Status CheckColumnLayout(const MdbTableDef& table, unsigned max_columns, const s
   return Status::Ok();
 }
 
+Status CheckUsageMap(const MdbTableDef& table, size_t page_count, const std::string& path) {
+  const unsigned char* map = table.usage_map;
+  const size_t size = table.usage_map ? table.map_sz : 0;
+  bool sound = size >= 1 && (map[0] == 0 ? size >= 5 : map[0] == 1);
+  if (sound && map[0] == 1) {
+    // A list of map pages, each a bitmap of the data pages; zero marks an unused entry.
+    for (size_t at = 1; sound && at + 4 <= size; at += 4) {
+      const uint32_t page =
+          map[at] | map[at + 1] << 8 | map[at + 2] << 16 | static_cast<uint32_t>(map[at + 3]) << 24;
+      sound = page < page_count;
+    }
+  }
+  if (sound) return Status::Ok();
+  return Status::Error(Status::kNotADatabase,
+                       kNotADatabaseText + path + "': table '" + table.name +
+                           "' has a map of its data pages that cannot be read.",
+                       kSource);
+}
+
 }  // namespace db

@@ -19,6 +19,13 @@ namespace db {
 // Status::kNotADatabase naming the table and the column.
 Status CheckColumnLayout(const MdbTableDef& table, unsigned max_columns, const std::string& path);
 
+// Checks the table's usage map, which libmdb follows to the table's data pages without checking
+// it: a map that could not be read is a null pointer there, a map shorter than its header or of an
+// unknown kind makes libmdb read past its end or scan blindly, and a page of the map beyond the
+// file (of `page_count` pages) ends the whole process. Fails with Status::kNotADatabase naming the
+// table.
+Status CheckUsageMap(const MdbTableDef& table, size_t page_count, const std::string& path);
+
 // The bytes a value of a fixed-size type takes, or -1 for a type stored as a variable column.
 // Unknown types give -2.
 int FixedSizeOf(int type);

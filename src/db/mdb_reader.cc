@@ -17,6 +17,7 @@
 
 #include "db/jet4_text.h"
 #include "db/jet_errors.h"
+#include "db/mdb_catalog.h"
 #include "db/mdb_column_check.h"
 #include "platform/large_buffer.h"
 
@@ -110,6 +111,11 @@ const char* AffinityOf(int type) {
     case MDB_DOUBLE:
     case MDB_NUMERIC:
       return "REAL";
+    case MDB_BINARY:
+    case MDB_OLE:
+      // No text form here (Read() gives NULL): declared as what they are, so that a column that
+      // should hold text is not taken for an empty one.
+      return "BLOB";
     default:
       return "TEXT";
   }
@@ -230,7 +236,8 @@ Status MdbReader::OpenImage(const std::string& path, Image image, std::unique_pt
     }
   }
   std::unique_ptr<MdbReader> reader(new MdbReader(path, std::move(image), mdb, jet3));
-  if (!mdb_read_catalog(mdb, MDB_TABLE)) return NotADatabaseError(path, kSource);
+  Status status = ReadCatalogWithoutProperties(mdb, reader->image_->size / mdb->fmt->pg_size, path);
+  if (!status.ok()) return status;
   *out = std::move(reader);
   return Status::Ok();
 }
@@ -268,12 +275,18 @@ Status MdbReader::OpenTable(const std::string& name, std::unique_ptr<MdbTableRea
   }
   if (!found) return TableNotFoundError(name, kSource);
   MdbTableDef* table = mdb_read_table(found);
-  if (!table) return NotADatabaseError(path_, kSource);
+  if (!table) {
+    return Status::Error(Status::kNotADatabase,
+                         kNotADatabaseText + path_ + "': the definition of table '" +
+                             found->object_name + "' cannot be read.",
+                         kSource);
+  }
   if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS) {
     mdb_free_tabledef(table);
     return NotADatabaseError(path_, kSource);
   }
   Status status = CheckColumnLayout(*table, MaxColumns(*found), path_);
+  if (status.ok()) status = CheckUsageMap(*table, image_->size / mdb_->fmt->pg_size, path_);
   if (!status.ok()) {
     mdb_free_tabledef(table);
     return status;

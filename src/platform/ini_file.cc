@@ -138,6 +138,14 @@ IniDocument Parse(const std::string& file) {
   return doc;
 }
 
+// Ends the last line of `text` before a line is added after it: a line without its end gets one,
+// and one that ends in a bare CR gets the LF that makes it a line end (lines are split at LF, so
+// the added line would otherwise be glued to it).
+void EndLastLine(std::string* text, const std::string& eol) {
+  if (text->empty() || text->back() == '\n') return;
+  *text += text->back() == '\r' ? "\n" : eol;
+}
+
 // Where a key lives in a document, or where it would go.
 struct KeyPlace {
   int key_line = -1;      // the line of the key
@@ -358,14 +366,14 @@ bool WriteProfileString(const std::string& section, const std::string& key,
     std::optional<std::string> encoded = encode(Trim(key) + "=" + value);
     if (!encoded) return false;
     std::string head = old.substr(0, after.end);
-    if (after.end == after.content_end) head += doc.eol;  // the last line had no line end
+    EndLastLine(&head, doc.eol);
     updated = head + *encoded + doc.eol + old.substr(after.end);
   } else {
     std::optional<std::string> encoded =
         encode("[" + Trim(section) + "]" + doc.eol + Trim(key) + "=" + value);
     if (!encoded) return false;
     updated = old;
-    if (!updated.empty() && updated.back() != '\n') updated += doc.eol;
+    EndLastLine(&updated, doc.eol);
     updated += *encoded + doc.eol;
   }
   if (doc.encoding == Encoding::kUtf16Le || doc.encoding == Encoding::kUtf16Be) {

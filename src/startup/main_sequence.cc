@@ -185,14 +185,18 @@ class Sequence {
   // but the folder holds a staged file, which TakeUpStagedFile() then judges.
   bool StageDeliveredFile() {
     report::Failure failure;
+    StagingRefusal refusal;
     switch (StagePriceFile(StagingPlace{program_.drives, *program_.clock, program_.program_folder,
                                         program_.paths.update_folder},
-                           &failure)) {
+                           &failure, &refusal)) {
       case StagingResult::kStaged:
         return true;
       case StagingResult::kNoDeliveredFile:
         if (platform::FileExists(program_.Host(program_.paths.delivered_file))) return false;
         EndWithoutPriceFile(program_.paths.delivered_file + " 파일도 없습니다.");
+      case StagingResult::kRefused:
+        Tell(program_, RefusalText(refusal), ui::Icon::kCritical, "약가파일 확인");
+        End(report::kExitFailure);
       case StagingResult::kFailed:
         break;
     }

@@ -8,7 +8,15 @@
 
 namespace startup {
 
-enum class StagingResult { kStaged, kNoDeliveredFile, kFailed };
+enum class StagingResult { kStaged, kNoDeliveredFile, kRefused, kFailed };
+
+// A delivered or staged file the checks before staging refused.
+struct StagingRefusal {
+  std::string file;       // Windows path, with its host path
+  std::string problem;    // what is wrong, in Korean
+  std::string set_aside;  // Windows path it was moved to; empty when it stays where it was
+  std::string not_moved;  // why it could not be set aside, when it should have been
+};
 
 // Where the delivered file is staged from and to.
 struct StagingPlace {
@@ -26,6 +34,17 @@ struct StagingPlace {
 // particulars in `failure` when a file operation fails; no file is lost: a copy is written to a
 // temporary name, synced and renamed into place before the delivered file is deleted, and no rename
 // replaces an existing file.
-StagingResult StagePriceFile(const StagingPlace& place, report::Failure* failure);
+//
+// Before anything is moved, the delivered file is checked (database::CheckBeforeStaging), and so is
+// the staged file when there is no delivered file, since the run would take that up. A file that is
+// not a price list is moved aside, never staged: to "심평원약.MDB.거부됨-" + yyMMddHHmmss in the
+// update-file folder, and kRefused tells why in `refusal`; nothing else changes. A file the system
+// will not read is refused where it is.
+StagingResult StagePriceFile(const StagingPlace& place, report::Failure* failure,
+                             StagingRefusal* refusal);
+
+// The message (title "약가파일 확인") of a refusal: the file, its problem, where it now lies, and
+// that a new download is needed.
+std::string RefusalText(const StagingRefusal& refusal);
 
 }  // namespace startup

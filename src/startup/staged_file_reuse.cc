@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/files.h"
+#include "update/pending_sync.h"
 
 namespace startup {
 
@@ -56,8 +56,9 @@ StagedFileCheck CheckStagedFile(database::Store& store, const std::string& stage
     check.reason = staged_path + ": " + reason;
     return check;
   }
-  // A killed run left its note: the file's run is unfinished whatever 갱신정보 holds.
-  if (platform::FileExists(pending_note_host_path) ||
+  // A killed run left its note: the file's run is unfinished whatever 갱신정보 holds (unless the
+  // run was killed after writing its record).
+  if (update::RunUnfinished(store, pending_note_host_path) ||
       !RunRecorded(store, check.notice_date, &reason)) {
     check.usable = true;
   } else {

@@ -107,7 +107,7 @@ RunResult BulkReplace(RunContext& run) {
   result.summary.master_rows = rows;
   result.summary.changes.backup = run.backup_made;
   result.summary.changes.dry_run = run.dry_run;
-  if (result.outcome == Outcome::kUpdated) run.pending.Clear();
+  if (result.outcome == Outcome::kUpdated) ClearPending(run, &result);
   return result;
 }
 

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
 #include "update/run_common.h"
 
@@ -32,6 +34,11 @@ namespace update {
 //   next-code 1240
 //   joined x3030... x3230...  a product code and its joined 기준일자2 ("n": NULL); one a line
 //   end
+//
+// or, in place of the resume lines, once the synchronisation is done and the run record is being
+// written:
+//
+//   recording x3230... 1     the notice, and the run records it had before this run's
 namespace {
 
 // Notes up to this size are rewritten in place: one page of the file.
@@ -252,9 +259,50 @@ db::Status PendingSync::Overwrite(const std::string& text) const {
   return written ? db::Status::Ok() : FileError(path_, error);
 }
 
-void PendingSync::Clear() const {
-  std::remove(path_.c_str());
-  std::remove(products_before_path().c_str());
+db::Status PendingSync::WriteRecording(double previous_notice_date, const std::string& notice_date,
+                                       int64_t records_before) const {
+  return Replace(Format(previous_notice_date, journal_modes_, nullptr) + "recording " +
+                     Hex(notice_date) + " " + std::to_string(records_before) + "\n",
+                 /*flush=*/true);
+}
+
+std::optional<std::pair<std::string, int64_t>> PendingSync::ReadRecording() const {
+  std::vector<std::string> lines = Lines(path_);
+  if (lines.empty()) return std::nullopt;
+  lines.erase(lines.begin());
+  TakeJournalModes(&lines);
+  if (lines.size() != 1 || lines[0].rfind("recording ", 0) != 0) return std::nullopt;
+  const std::string value = lines[0].substr(10);
+  const size_t space = value.find(' ');
+  if (space == std::string::npos) return std::nullopt;
+  std::optional<std::string> notice = FromHex(value.substr(0, space));
+  std::optional<int64_t> count = Number(value.substr(space + 1));
+  if (!notice || !count) return std::nullopt;
+  return std::make_pair(*notice, *count);
+}
+
+int64_t CountRunRecords(database::Store& store, const std::string& notice_date) {
+  db::Database& db = store.db();
+  std::unique_ptr<db::Recordset> rows;
+  db::Status s = db.Query("SELECT COUNT(*) FROM " + store.Table("갱신정보") + " WHERE " +
+                              db.dialect().Quote("날짜") + " = ?",
+                          {db::Value(notice_date)}, &rows);
+  return s.ok() && !rows->eof() ? rows->field(0).AsInt() : -1;
+}
+
+bool RunUnfinished(database::Store& store, const std::string& host_path) {
+  PendingSync note(host_path);
+  if (!platform::FileExists(host_path)) return false;
+  std::optional<std::pair<std::string, int64_t>> recording = note.ReadRecording();
+  return !recording || CountRunRecords(store, recording->first) <= recording->second;
+}
+
+int PendingSync::Clear() const {
+  // The note goes first: it is what makes a later run take the notice up again. Products kept
+  // beside a note that is gone are never read.
+  const int error = std::remove(path_.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+  if (error == 0) std::remove(products_before_path().c_str());
+  return error;
 }
 
 std::map<std::string, std::string> PendingSync::ReadJournalModes() const {

@@ -4,7 +4,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "database/store.h"
 #include "db/status.h"
 
 namespace update {
@@ -45,6 +47,7 @@ class PendingSync {
   // The note at `host_path`: 약가갱신미완료.txt beside the databases in the embedded store, in the
   // update-file folder on a server.
   explicit PendingSync(std::string host_path) : path_(std::move(host_path)) {}
+  const std::string& path() const { return path_; }
 
   // The previous notice date of an update that did not finish, if there is one.
   std::optional<double> Read() const;
@@ -60,8 +63,18 @@ class PendingSync {
   // (the write-ahead log of the synchronisation), and a note flushed ahead of its batch could
   // outlive it in a power cut. A killed process loses neither.
   db::Status WriteProgress(double previous_notice_date, const ResumePoint& resume) const;
+  // Replaces the note, as Write() does, with one that also says that the run is writing its run
+  // record for `notice_date`, of which 갱신정보 held `records_before`: once the record is there,
+  // the run has done all but put the files' journal modes back and remove the note, and a run
+  // killed in between is not taken up again (see RunUnfinished()). It gives no resume point.
+  db::Status WriteRecording(double previous_notice_date, const std::string& notice_date,
+                            int64_t records_before) const;
+  // The notice and count of WriteRecording(), when the note holds them.
+  std::optional<std::pair<std::string, int64_t>> ReadRecording() const;
   // The update finished: nothing is pending any more (the products kept beside the note go too).
-  void Clear() const;
+  // Returns 0, or the errno value of a note that could not be removed (a missing note is no
+  // failure).
+  int Clear() const;
   // Where the products as they stood before the notice's first write are kept beside the note.
   std::string products_before_path() const { return path_ + ".before"; }
 
@@ -80,5 +93,13 @@ class PendingSync {
   std::string path_;
   std::map<std::string, std::string> journal_modes_;
 };
+
+// The run records of `notice_date` in 갱신정보; -1 when they cannot be counted.
+int64_t CountRunRecords(database::Store& store, const std::string& notice_date);
+
+// Whether the note at `host_path` stands for a run that has not finished and is to be taken up: a
+// note is there, and it is not that of a run that got its run record written (갱신정보 holds more
+// runs of its notice than it counted before writing).
+bool RunUnfinished(database::Store& store, const std::string& host_path);
 
 }  // namespace update

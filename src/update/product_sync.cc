@@ -814,6 +814,10 @@ Outcome ProductSync::Complete() {
   const std::string sql = "Insert into " + d.Quote("갱신정보") + "(" + d.Quote("날짜") + ", " +
                           d.Quote("구분") + ", " + d.Quote("참고") + ") Values (?, ?, ?)";
   std::vector<db::Value> params = {notice_, "0", note};
+  // The note says first that the record is being written: a run killed once the record is there
+  // has done its work, and the next run must not take its notice up and apply it a second time.
+  const int64_t records_before = CountRunRecords(run_.store, notice_);
+  if (records_before >= 0) run_.pending.WriteRecording(previous_, notice_, records_before);
   // A run without its record has not finished: the next run must see the notice as new.
   db::Status s = WaitWhileLocked(run_, record_db, [&] { return record_db.Execute(sql, params); });
   if (!CheckRun(s, "갱신정보에 작업 기록을 쓰지 못하여 약가갱신을 마치지 못했습니다.")) {
@@ -822,12 +826,8 @@ Outcome ProductSync::Complete() {
   run_.timings.Stop(1);
   ReportChanges();
   run_.progress.SetBusy(false);
-  if (summary_.report_error.empty()) {
-    run_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
-                       ui::Icon::kInformation, "작업완료");
-  } else {
-    ShowReportFailure(run_.ui, summary_.report_error);
-  }
+  // The success message waits for the end of the run (frm보험약품갱신::RunUpdate): the files'
+  // journal modes and the note of the unfinished run are still to be put right.
   summary_.completed = true;
   return Outcome::kUpdated;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,19 @@ bool StartingNotice(RunContext& run, double* previous) {
     return false;
   }
   return true;
+}
+
+void ClearPending(RunContext& run, RunResult* result) {
+  const int error = run.pending.Clear();
+  if (error == 0) return;
+  run.progress.SetBusy(false);
+  run.ui.MessageBox("약가 갱신을 마쳤으나 갱신 미완료 표시 파일을 지우지 못했습니다: " +
+                        run.pending.path() + " (" + std::strerror(error) +
+                        ")\r\n이 파일을 지워 주십시오. 남아 있으면 다음 실행이 같은 고시를 "
+                        "다시 적용합니다.",
+                    ui::Buttons::kOk, ui::Icon::kCritical, "약가갱신");
+  result->outcome = Outcome::kFailed;
+  result->summary.completed = false;
 }
 
 void ShowMissingUpdateFile(ui::Ui& ui) {

@@ -32,6 +32,12 @@ void ShowMissingUpdateFile(ui::Ui& ui);
 // The generic run-time error box of a failure before the procedure's own handler is armed.
 void ShowRuntimeError(RunContext& run, const db::Status& status);
 
+// Removes the note of the run once its synchronisation and record are done (and, in the embedded
+// store, the files have their own journal modes back). A note that stays would have the next run
+// take the notice up as unfinished and apply it again: the run then counts as failed and says
+// which file to remove.
+void ClearPending(RunContext& run, RunResult* result);
+
 // The change report could not be made: the update itself stands.
 void ShowReportFailure(ui::Ui& ui, const std::string& error);
 

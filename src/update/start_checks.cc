@@ -5,8 +5,8 @@
 
 #include "database/delivered_check.h"
 #include "platform/file_digest.h"
-#include "platform/files.h"
 #include "update/applied_files.h"
+#include "update/pending_sync.h"
 
 namespace update {
 
@@ -38,7 +38,8 @@ StartDecision Ask(const StartCheckContext& c, const std::string& question) {
 
 std::string ImpossibleRowsText(const database::ImpossibleRows& found) {
   std::string text = "약가파일의 DBF심평원약 표 " + Count(found.rows) + "행 가운데 " +
-                     Count(found.count) + "행은 날짜나 코드가 잘못되어 약가 갱신에 쓸 수 없습니다:";
+                     Count(found.count) +
+                     "행은 날짜나 코드, 약가가 잘못되어 약가 갱신에 쓸 수 없습니다:";
   for (const std::string& example : found.examples) text += "\r\n  " + example;
   int64_t more = found.count - static_cast<int64_t>(found.examples.size());
   if (more > 0) text += "\r\n  … 외 " + Count(more) + "행";
@@ -48,7 +49,7 @@ std::string ImpossibleRowsText(const database::ImpossibleRows& found) {
 // Why the delivered notice or file counts as applied already; empty when it does not. A killed
 // run's note means its notice has not been applied, whatever the record says.
 std::string AppliedBefore(const StartCheckContext& c, const std::string& digest) {
-  if (platform::FileExists(c.pending_note_host_path)) return "";
+  if (RunUnfinished(c.store, c.pending_note_host_path)) return "";
   db::Database& db = c.store.db();
   std::unique_ptr<db::Recordset> rows;
   db::Status s = db.Query("SELECT COUNT(*) FROM " + c.store.Table("갱신정보") + " WHERE " +
@@ -108,6 +109,13 @@ StartDecision CheckBeforeStart(const StartCheckContext& c, std::string* digest) 
   problem = database::FindImpossibleRows(c.delivered, &found);
   if (!problem.empty()) return Refuse(c, problem);
   if (found.count > 0) return Refuse(c, ImpossibleRowsText(found));
+  // A notice lists the drugs it prices: a list without a row is no notice, and applied it would
+  // record the notice as done (a full update would even empty the master).
+  if (found.rows == 0) {
+    return Refuse(c,
+                  "약가파일의 DBF심평원약 표에 약가 행이 하나도 없습니다. 약가 고시 자료가 "
+                  "아닙니다.\r\n바른 약가파일을 다시 받아 주십시오.");
+  }
 
   *digest = digest_of.get();
   std::string applied = AppliedBefore(c, *digest);

@@ -151,9 +151,7 @@ void frm보험약품갱신::OnStartClicked() {
       Finish(RunResult{Outcome::kCancelled, {}});
       return;
   }
-  RunResult result = RunUpdate(ahead.get(), rows_ahead.get());
-  if (result.outcome == Outcome::kUpdated) RecordAppliedFile(digest);
-  Finish(std::move(result));
+  Finish(RunUpdate(ahead.get(), rows_ahead.get(), digest));
 }
 
 // A record that cannot be written costs only the question a later run of the same file would ask;
@@ -169,7 +167,11 @@ void frm보험약품갱신::RecordAppliedFile(const std::string& digest) {
   }
 }
 
-RunResult frm보험약품갱신::RunUpdate(SelectionAhead* ahead, DeliveredRowsAhead* rows_ahead) {
+// The success message comes when nothing of the run is left to do: the procedure has restored the
+// files' journal modes and removed its note, and the file is recorded as applied. A run killed
+// after the message leaves nothing for the next run to take up again.
+RunResult frm보험약품갱신::RunUpdate(SelectionAhead* ahead, DeliveredRowsAhead* rows_ahead,
+                                     const std::string& digest) {
   PendingSync pending(context_.pending_note_host_path);
   RunContext run{context_.store,
                  *delivered_,
@@ -196,6 +198,15 @@ RunResult frm보험약품갱신::RunUpdate(SelectionAhead* ahead, DeliveredRowsA
   run.change_files = &change_files;
   RunResult result =
       context_.procedure == Procedure::kIncrementalMerge ? IncrementalMerge(run) : BulkReplace(run);
+  if (result.outcome == Outcome::kUpdated) {
+    RecordAppliedFile(digest);
+    if (result.summary.report_error.empty()) {
+      context_.ui.MessageBox("약가갱신 작업을 성공적으로 수행하였습니다.", ui::Buttons::kOk,
+                             ui::Icon::kInformation, "작업완료");
+    } else {
+      ShowReportFailure(context_.ui, result.summary.report_error);
+    }
+  }
   if (change_files.started()) {
     std::string error;
     result.summary.changes = change_files.Wait(&error);

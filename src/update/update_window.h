@@ -88,7 +88,8 @@ class frm보험약품갱신 : public ui::UpdateWindowEvents, public RunProgress 
   [[noreturn]] void EndWithFileError(const std::string& description);
   // Bulk replace or incremental merge; `ahead` is the selection, `rows_ahead` the merge's delivered
   // rows, made while the run was checked (null: none).
-  RunResult RunUpdate(SelectionAhead* ahead, DeliveredRowsAhead* rows_ahead);
+  RunResult RunUpdate(SelectionAhead* ahead, DeliveredRowsAhead* rows_ahead,
+                      const std::string& digest);
   // Notes the delivered file with content digest `digest` as applied, once its run completed.
   void RecordAppliedFile(const std::string& digest);
   void Finish(RunResult result);

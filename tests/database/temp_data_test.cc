@@ -214,6 +214,8 @@ TEST_F(TempDataTest, BadDeliveredFileEndsAndLeavesThePharmacyAsItWas) {
          std::filesystem::resize_file(t.tree.Host(kDelivered), 2000);
        }},
       {"no 고시적용일", [](TempDataTest& t) { t.DeliverSqlite({}, /*with_notice_table=*/false); }},
+      // Linked, the recursive view would run at the first row read and never end.
+      {"price table a view", [](TempDataTest& t) { t.DeliverFixture("price-view.MDB"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "db/catalog.h"
 #include "db/engines.h"
 
 namespace db {
@@ -284,6 +286,62 @@ TEST_F(DamagedFileTest, ColumnsThatDoNotFitTheRowAreRefused) {
   }
 }
 
+// libmdb follows a table's usage map to its data pages without checking it: a map it could not
+// find crashed it (SIGSEGV), a map of an unknown kind or naming a page past the file's end made it
+// scan blindly or end the whole process. Each is refused when the table is opened, naming it.
+TEST_F(DamagedFileTest, ATableWithoutASoundUsageMapIsRefused) {
+  // Byte 55 of the definition (page 24) is the map's row on page 25; the map (row 0 there, at
+  // byte 106427) is of kind 1: a list of the pages that hold the bitmaps, here page 27 alone.
+  constexpr size_t kMapRow = 24 * 4096 + 55, kMap = 106427;
+  const struct {
+    size_t at;
+    unsigned char value;
+  } cases[] = {
+      {kMapRow, 0x20},   // price-badmap.MDB: no row 32 on the map's page
+      {kMap, 0x02},      // a kind of map that does not exist
+      {kMap + 1, 0xff},  // a bitmap on page 255 of a file of 32 pages
+      {kMap + 4, 0x01},  // ... or on page 16777216
+  };
+  for (const auto& c : cases) {
+    std::string bytes = original_;
+    bytes[c.at] = static_cast<char>(c.value);
+    SCOPED_TRACE(std::to_string(c.at) + " = " + std::to_string(c.value));
+    Status status = OpenAndScan(Write(bytes));
+    EXPECT_EQ(status.number(), Status::kNotADatabase) << status.ToString();
+    EXPECT_NE(status.description().find("'DBF심평원약'"), std::string::npos) << status.ToString();
+  }
+  std::ifstream in(kFixtures + "/price-badmap.MDB", std::ios::binary);
+  std::string fixture(std::istreambuf_iterator<char>(in), {});
+  std::string expected = original_;
+  expected[kMapRow] = 0x20;
+  EXPECT_EQ(fixture, expected) << "price-badmap.MDB is the first case";
+}
+
+// Binary data and OLE objects have no text form: such a column is declared BLOB, so that a check
+// of the types finds it the wrong type for a code or a name instead of reading it as empty text.
+TEST_F(DamagedFileTest, BinaryColumnsAreDeclaredBinary) {
+  constexpr size_t k코드 = 0x1803F, k약품명 = 98442;  // type bytes of the two descriptors
+  const struct {
+    size_t at;
+    unsigned char type;
+    const char* column;
+  } cases[] = {{k코드, 0x09, "코드"}, {k약품명, 0x0b, "약품명"}};
+  for (const auto& c : cases) {
+    std::string bytes = original_;
+    bytes[c.at] = static_cast<char>(c.type);
+    SCOPED_TRACE(c.column);
+    std::unique_ptr<Database> db;
+    ASSERT_TRUE(OpenDeliveredFile(Write(bytes), &db).ok());
+    std::vector<CatalogColumn> columns;
+    ASSERT_TRUE(ListColumns(*db, "DBF심평원약", &columns).ok());
+    auto it = std::find_if(columns.begin(), columns.end(),
+                           [&](const CatalogColumn& column) { return column.name == c.column; });
+    ASSERT_NE(it, columns.end());
+    EXPECT_EQ(it->type_name, "BLOB");
+    EXPECT_EQ(it->kind, ColumnKind::kBinary);
+  }
+}
+
 TEST_F(DamagedFileTest, ADateOutsideAccessRangeIsRefused) {
   // Byte 818947 of the Jet 3 sample, on a data page of Orders, holds 34654.0 (1994-11-16).
   std::ifstream in(kFixtures + "/real-jet3-northwind.mdb", std::ios::binary);
@@ -320,6 +378,32 @@ bool EndsWithin(int seconds, const std::function<bool()>& body) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// libmdb parses the property blobs of the catalog (KKD/MR2) trusting their record lengths: a
+// length of 0 made it loop for ever, taking memory (found by the Access-reader fuzz target;
+// libmdb's own mdb-tables hangs on this file). The reader never parses them: the file opens and
+// reads.
+TEST(DeliveredFilePropertiesTest, ADamagedPropertyBlobIsNeverParsed) {
+  std::ifstream in(kFixtures + "/real-jet3-northwind.mdb", std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  int blobs = 0;
+  for (size_t at = bytes.find(std::string("KKD\0", 4)); at != std::string::npos;
+       at = bytes.find(std::string("KKD\0", 4), at + 1), ++blobs) {
+    std::memset(bytes.data() + at + 4, 0, 4);  // the first chunk's length
+  }
+  ASSERT_GT(blobs, 0);
+  const std::string path =
+      (fs::temp_directory_path() / ("tx_kkd_" + std::to_string(::getpid()) + ".mdb")).string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  EXPECT_TRUE(EndsWithin(20, [&] {
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Recordset> rs;
+    return OpenDeliveredFile(path, &db).ok() &&
+           db->Query("SELECT count(*) FROM \"Order Details\"", &rs).ok() &&
+           rs->field(0).AsInt() > 0;
+  }));
+  fs::remove(path);
 }
 
 class HostileDeliveredFileTest : public ::testing::Test {

@@ -130,6 +130,39 @@ TEST(ReliabilityTest, ServerRunKilledAfterTheMergeCompletesOnTheNextRun) {
                  SortedValues(*whole.OpenProducts(), "상품"));
 }
 
+// The success message comes when nothing of the run is left to do. A run killed the moment it
+// shows the message has given the files their journal modes back and removed its note; the next
+// run, with nothing delivered, finds the notice applied instead of taking it up again, so the
+// notice is applied once (one run record).
+TEST(ReliabilityTest, RunKilledAtItsSuccessMessageLeavesNothingToRedo) {
+  for (bool server_mode : {false, true}) {
+    SCOPED_TRACE(server_mode ? "server" : "embedded");
+    if (server_mode && !ServerDatabase::Available()) continue;
+    std::unique_ptr<ServerDatabase> server;
+    if (server_mode) {
+      server = std::make_unique<ServerDatabase>();
+      ASSERT_TRUE(server->ok());
+    }
+    ProgramTree program(server.get(), server_mode ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{"--demo"});
+    program.DeliverFixture("price-demo.MDB");
+    const RunResult first = program.RunUpdate(false, KillPlan{kSuccess, milliseconds(0)});
+    ASSERT_NE(first.err.find(kSuccess), std::string::npos) << first.err;
+    EXPECT_FALSE(program.tree().Exists(server_mode ? kServerPendingNote : kPendingNote));
+    if (!server_mode) {
+      EXPECT_EQ(JournalMode(program.OpenMain()), "delete");
+      EXPECT_EQ(JournalMode(program.OpenProducts()), "delete");
+    }
+    const std::string records = "SELECT COUNT(*) FROM \"갱신정보\"";
+    EXPECT_EQ(Rows(*program.OpenMain(), records), std::vector<std::string>{"1"});
+
+    const RunResult second = program.RunUpdate(false);
+    EXPECT_EQ(second.exit_status, 1) << second.err;
+    EXPECT_NE(second.err.find("약가 갱신이 이미 완료되었습니다"), std::string::npos) << second.err;
+    EXPECT_EQ(Rows(*program.OpenMain(), records), std::vector<std::string>{"1"});
+  }
+}
+
 // A row whose statement fails, in an unattended run: --yes alone stops the run at it (status 1, the
 // note kept for the next run); --continue-on-error goes on past it, and still ends with status 1.
 // Either way the summary names the failed row and Error.LOG holds it.

@@ -233,9 +233,10 @@ TEST_P(RunTest, FullUpdateOfTheSmallList) {
   }
 }
 
-// An empty delivered list still records the run; products stay as they were. The bulk replace
-// empties the master, the merge only drops the rows of the delivered notice.
-TEST_P(RunTest, EmptySelectionStillRecordsTheRun) {
+// A delivered list without a single price row is no notice: refused with status 1, nothing recorded
+// as applied, the master and the products as they were (applied, the bulk replace would have
+// emptied the master).
+TEST_P(RunTest, AListWithoutAPriceRowIsRefused) {
   AddProducts(program(), {{"0000000007", "8806419000108", 1}});
   auto master = program().OpenProducts();
   ASSERT_TRUE(
@@ -247,19 +248,15 @@ TEST_P(RunTest, EmptySelectionStillRecordsTheRun) {
   master.reset();
   program().DeliverFixture("price-empty.MDB");
 
-  const RunResult run = program().RunUpdate(/*full=*/false);
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_NE(run.err.find(kSuccess), std::string::npos) << run.err;
-  EXPECT_NE(
-      run.out.find(std::string(kSummary) +
-                   "0건 기록, 상품 0건 변경 (인상 0, 인하 0, 기타 0), 0건 추가, 변동없음 1건\n"),
-      std::string::npos)
-      << run.out;
-  EXPECT_EQ(RunRecords(),
-            std::vector<std::string>{"20261201\t0\t" + Today() + " 고시기준 상품자료갱신"});
-  EXPECT_EQ(
-      Rows(*program().OpenProducts(), "SELECT \"코드\" FROM \"" + program().MasterTable() + "\""),
-      embedded() ? std::vector<std::string>{} : std::vector<std::string>{"OLD"});
+  const RunResult run = program().RunUpdate(/*full=*/true);
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  EXPECT_NE(run.err.find("약가파일 확인"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("약가 행이 하나도 없습니다"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(kSuccess), std::string::npos) << run.err;
+  EXPECT_TRUE(RunRecords().empty());
+  EXPECT_EQ(Rows(*program().OpenProducts(),
+                 "SELECT \"코드\" FROM \"" + program().MasterTable() + "\" ORDER BY 1"),
+            (std::vector<std::string>{"NOTICE", "OLD"}));
   EXPECT_EQ(
       Rows(*program().OpenProducts(), "SELECT \"상품코드\", \"상품명\", \"약가1\" FROM \"상품\""),
       std::vector<std::string>{"0000000007\t옛이름\t1"});

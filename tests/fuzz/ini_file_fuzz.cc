@@ -1,5 +1,5 @@
 // libFuzzer target for the settings reader: the input is a settings file; a few keys are read, one
-// is written, and the written value must read back. Built by scripts/fuzz.sh, not by CMake.
+// is written, and the written value must read back. Built by a TX_FUZZ build (scripts/fuzz.sh).
 
 #include <unistd.h>
 

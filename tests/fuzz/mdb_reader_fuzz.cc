@@ -1,6 +1,6 @@
 // libFuzzer target for the Access reader: opens the input as an Access file, lists its tables and
 // reads every field of every row. Any outcome but a crash or a sanitizer report is a pass. Built by
-// scripts/fuzz.sh, not by CMake.
+// a TX_FUZZ build (scripts/fuzz.sh).
 
 #include <cstddef>
 #include <cstdint>

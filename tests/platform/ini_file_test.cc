@@ -160,6 +160,30 @@ TEST_F(IniFileTest, WriteChangesOneKeyAndKeepsEveryOtherLine) {
             "PSW=x\r\n[신규]\r\n키=값\r\n");
 }
 
+// Lines are split at LF: a key added after a last line that ends in a bare CR was glued to it and
+// could not be read back (found by the settings fuzz target).
+TEST_F(IniFileTest, KeyAddedAfterALastLineEndingInABareCrReadsBack) {
+  struct Case {
+    const char* file;
+    const char* section;
+    const char* written;
+  } cases[] = {
+      {"[S]\r\nk=1\r", "S", "[S]\r\nk=1\r\nj=2\r\n"},         // the key's section is last
+      {"[S]\r\nk=1\r", "T", "[S]\r\nk=1\r\n[T]\r\nj=2\r\n"},  // a new section
+      {"[S]\nk=1\r", "S", "[S]\nk=1\r\nj=2\n"},
+      {"[S]\r\nk=1", "S", "[S]\r\nk=1\r\nj=2\r\n"},  // no line end at all
+      {"\r", "T", "\r\n[T]\r\nj=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string host = Write(c.file);
+    ASSERT_TRUE(WriteProfileString(c.section, "j", "2", host));
+    EXPECT_EQ(Read(c.section, "j"), "2");
+    EXPECT_EQ(tree_.ReadFile(kIni), c.written);
+    if (std::string(c.file).find("k=1") != std::string::npos) EXPECT_EQ(Read("S", "k"), "1");
+  }
+}
+
 TEST_F(IniFileTest, WriteKeepsLfStyleAndNewFileIsUtf8WithCrLf) {
   std::string host = Write("[A]\nk=1\n");
   ASSERT_TRUE(WriteProfileString("A", "j", "2", host));

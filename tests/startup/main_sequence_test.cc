@@ -22,6 +22,16 @@ extern char** environ;
 
 namespace {
 
+// A delivered price list, and the one staged by an earlier run: staging takes only price lists.
+const std::string& NewPrices() {
+  static const std::string bytes = startup_test::FixtureBytes("price-small.MDB");
+  return bytes;
+}
+const std::string& Previous() {
+  static const std::string bytes = startup_test::FixtureBytes("price-empty.MDB");
+  return bytes;
+}
+
 using testing_support::ShownMessage;
 
 const char kIni[] = "C:\\Tarnexa\\TX6SYS.INI";
@@ -118,7 +128,7 @@ TEST(MainSequenceTest, AnswerNoTouchesNothingAndYesStopsTheSuitePrograms) {
   ASSERT_EQ(corvix.Name(), "Corvix.EXE");
 
   r.ui.default_answer = ui::Answer::kNo;
-  r.tree.WriteFile(kDelivered, "new prices");
+  r.tree.WriteFile(kDelivered, NewPrices());
   auto before = r.Snapshot();
   EXPECT_EQ(r.Main(), report::kExitCancelled);
   ASSERT_EQ(r.ui.messages.size(), 1u);
@@ -172,14 +182,14 @@ TEST(MainSequenceTest, DottedShortDateIsRewrittenSilently) {
 TEST(MainSequenceTest, UpdateFileFolderWithDoubledSeparatorStops) {
   StartupRun r;
   r.SetEdiFolder("C:\\Tarnexa\\\\DB\\");
-  r.tree.WriteFile(kDelivered, "new prices");
+  r.tree.WriteFile(kDelivered, NewPrices());
   EXPECT_EQ(r.Main(), report::kExitFailure);
   ASSERT_EQ(r.ui.messages.size(), 2u);
   ExpectMessage(r.ui.messages[1],
                 "타르넥사 프로그램을 실행하여 다음과 같은 작업을 한후 다시 시도해주십시요\r\n"
                 "기타관리 -> 환경설정 실행 -> 확인버튼을 눌러 주십시요",
                 ui::Icon::kInformation, "다시 시작");
-  EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices");
+  EXPECT_EQ(r.tree.ReadFile(kDelivered), NewPrices());
   EXPECT_FALSE(r.ui.wait_window_open);
 }
 
@@ -190,13 +200,13 @@ TEST(MainSequenceTest, MissingDeliveredFileStopsBeforeTouchingTheFolder) {
   for (bool staged : {false, true}) {
     SCOPED_TRACE(staged);
     StartupRun r;
-    if (staged) r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약.MDB", "previous");
+    if (staged) r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약.MDB", Previous());
     r.tree.WriteFile("C:\\Tarnexa\\DB\\심평원약230101120000.MDB", "old backup");
     EXPECT_EQ(r.Main(), report::kExitFailure);
     ASSERT_GE(r.ui.messages.size(), 2u);
     if (staged) {
       EXPECT_EQ(r.ui.messages[1].text, "데이타베이스 사용중입니다.");
-      EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), "previous");
+      EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), Previous());
     } else {
       ASSERT_EQ(r.ui.messages.size(), 2u);
       ExpectMessage(r.ui.messages[1],
@@ -229,7 +239,7 @@ TEST(MainSequenceTest, LocksTellAnotherRunFromALockThatCannotBeMade) {
     SCOPED_TRACE(c.name);
     StartupRun r;
     r.tree.WriteFile("C:\\Tarnexa\\Data\\.keep", "");
-    r.tree.WriteFile(kDelivered, "new prices");
+    r.tree.WriteFile(kDelivered, NewPrices());
     const std::string runtime = r.tree.root() + "/runtime";
     std::filesystem::create_directories(runtime);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -260,7 +270,7 @@ TEST(MainSequenceTest, LocksTellAnotherRunFromALockThatCannotBeMade) {
       EXPECT_EQ(status, report::kExitFailure);
       EXPECT_EQ(r.ui.messages[1].text, c.message);
       EXPECT_EQ(r.ui.messages[1].title, "실행오류");
-      EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices") << "staged under another run";
+      EXPECT_EQ(r.tree.ReadFile(kDelivered), NewPrices()) << "staged under another run";
     } else {
       EXPECT_NE(r.ui.messages[1].text, "TX관련 프로그램이 이미실행중입니다.");
       EXPECT_FALSE(r.tree.Exists(kDelivered)) << "the run did not go on to staging";
@@ -270,7 +280,7 @@ TEST(MainSequenceTest, LocksTellAnotherRunFromALockThatCannotBeMade) {
 
 TEST(MainSequenceTest, StagesTheFileAndAnnouncesEveryStep) {
   StartupRun r;
-  r.tree.WriteFile(kDelivered, "new prices");
+  r.tree.WriteFile(kDelivered, NewPrices());
   r.Main();  // what follows step 13 belongs to the databases and the update window
   const std::vector<std::string> first_texts = {
       "데이타를 연결하고 있습니다. 잠시만 기다려 주십시요.",
@@ -282,7 +292,7 @@ TEST(MainSequenceTest, StagesTheFileAndAnnouncesEveryStep) {
   ASSERT_GE(r.ui.wait_texts.size(), first_texts.size());
   EXPECT_EQ(std::vector<std::string>(r.ui.wait_texts.begin(), r.ui.wait_texts.begin() + 5),
             first_texts);
-  EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), "new prices");
+  EXPECT_EQ(r.tree.ReadFile("C:\\Tarnexa\\DB\\심평원약.MDB"), NewPrices());
   EXPECT_FALSE(r.tree.Exists(kDelivered));
   EXPECT_EQ(r.program.system_ini_path, "C:\\Tarnexa\\\\TX6SYS.INI");
   EXPECT_STREQ(report::kMakerName, "(주)타르네시스템           ");
@@ -296,10 +306,10 @@ TEST(MainSequenceTest, UnwritableUpdateFileFolderEndsWithAnErrorRecord) {
     SCOPED_TRACE(log_writable);
     StartupRun r;
     r.SetEdiFolder("Q:\\EDI\\");  // no drive Q: is mapped
-    r.tree.WriteFile(kDelivered, "new prices");
+    r.tree.WriteFile(kDelivered, NewPrices());
     if (!log_writable) r.tree.WriteFile("C:\\Tarnexa\\SUBPRG\\Error.LOG\\x", "");
     EXPECT_EQ(r.Main(), report::kExitFailure);
-    EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices");
+    EXPECT_EQ(r.tree.ReadFile(kDelivered), NewPrices());
     EXPECT_FALSE(r.ui.wait_window_open);
     ASSERT_EQ(r.ui.messages.size(), 2u);
     if (log_writable) {

@@ -21,6 +21,12 @@
 
 namespace startup_test {
 
+// The bytes of a fixture: staging takes only a file that is a price list.
+inline std::string FixtureBytes(const std::string& name) {
+  std::ifstream in(testing_support::FixturePath(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // A clock that always tells 2024-03-05 14:05:09 and records pauses instead of sleeping.
 class FixedClock : public platform::Clock {
  public:
@@ -60,13 +66,15 @@ struct Suite {
   }
 
   // Stages the delivered file into `folder` (Windows form, ending with a backslash).
-  startup::StagingResult Stage(const std::string& folder, report::Failure* failure = nullptr) {
+  startup::StagingResult Stage(const std::string& folder, report::Failure* failure = nullptr,
+                               startup::StagingRefusal* refusal = nullptr) {
     report::Failure ignored;
+    startup::StagingRefusal ignored_refusal;
     std::string update_folder = folder;
     if (!update_folder.empty() && update_folder.back() == '\\') update_folder.pop_back();
     return startup::StagePriceFile(
         startup::StagingPlace{program.drives, clock, program.program_folder, update_folder},
-        failure != nullptr ? failure : &ignored);
+        failure != nullptr ? failure : &ignored, refusal != nullptr ? refusal : &ignored_refusal);
   }
 
   // Every file of the tree with its bytes (folders as empty entries), for before/after checks.

@@ -242,15 +242,14 @@ TEST_F(ServerRunTest, MergeWithoutFullUpdateTakesNewNoticesOnly) {
             std::vector<std::string>{"20261201\t0\t20261201 고시기준 상품자료갱신"});
 }
 
-TEST_F(ServerRunTest, EmptyDeliveredListStillRecordsTheRun) {
+// A list without a single price row is no notice: refused, and nothing recorded as applied.
+TEST_F(ServerRunTest, AListWithoutAPriceRowIsNoNotice) {
   DeliverFixture("price-empty.MDB");
   InsertPrices(*server_, {Row("8806000000001", 20240101, 99991231, 1, 20241201)});
-  ASSERT_EQ(report::kExitUpdated, Run(/*full_update=*/false));
+  ASSERT_EQ(report::kExitFailure, Run(/*full_update=*/false));
   EXPECT_EQ(Master().size(), 1u);
-  EXPECT_EQ(Rows("SELECT \"참고\" FROM \"갱신정보\""),
-            std::vector<std::string>{"20261201 고시기준 상품자료갱신"});
-  EXPECT_EQ(ui.window->progress.back(), 100);
-  EXPECT_EQ(ui.MessageTexts().back(), "약가갱신 작업을 성공적으로 수행하였습니다.");
+  EXPECT_TRUE(Rows("SELECT \"참고\" FROM \"갱신정보\"").empty());
+  EXPECT_NE(ui.MessageTexts().back().find("약가 행이 하나도 없습니다"), std::string::npos);
 }
 
 // The cascade of the server: A (current) and C (future) write 바코드2 as the text '0', B (same

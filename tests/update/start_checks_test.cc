@@ -17,6 +17,7 @@
 #include "records/price_master_columns.h"
 #include "report/program_end.h"
 #include "support/query_rows.h"
+#include "update/pending_sync.h"
 #include "update/update_window.h"
 
 namespace {
@@ -186,6 +187,13 @@ TEST_F(StartChecksTest, RefusesAFileItCannotApplySoundly) {
        row({{"적용종료일", 20241231.5}}),
        {"적용종료일 '20241231.5'은 날짜가 아닙니다"}},
       {"date stored as a whole fraction", row({{"고시적용일", 2024123.0}}), {"'2024123'은 날짜가"}},
+      {"no price row", {{}, {}, {}}, {"약가 행이 하나도 없습니다", "다시 받아"}},
+      {"negative price", row({{"상한가", -48.0}}), {"상한가 '-48'은 약가가 될 수 없습니다"}},
+      {"negative bonus", row({{"저가가산금", -0.5}}), {"저가가산금 '-0.5'은 약가가 될"}},
+      {"price above ten billion", row({{"상한가", 10000000000.5}}), {"상한가 '1"}},
+      {"price 1e20 as text", row({{"상한가", "1e20"}}), {"상한가 '1e20'은 약가가 될 수 없습니다"}},
+      {"price 1e300", row({{"상한가", 1e300}}), {"은 약가가 될 수 없습니다"}},
+      {"price as a huge whole number", row({{"상한가", int64_t{900000000000000}}}), {"상한가 '"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,7 +227,8 @@ TEST_F(StartChecksTest, CountsEveryImpossibleRow) {
   EXPECT_NE(m->text.find("… 외 5행"), std::string::npos);
 }
 
-// Empty starts, ends and standard codes have their rules in the procedures: they pass, as do the
+// Empty starts, ends and standard codes have their rules in the procedures, and a price may be
+// anything from nothing to ten billion won: they pass, as do the
 // Access fixtures, whose layout is the national one.
 TEST_F(StartChecksTest, SoundFilesPassWithoutAQuestion) {
   Delivery d;
@@ -227,7 +236,9 @@ TEST_F(StartChecksTest, SoundFilesPassWithoutAQuestion) {
             {{"적용시작일", Value()}, {"적용종료일", ""}},
             {{"표준코드", Value()}},
             {{"표준코드", ""}, {"코드", "A03950381"}},
-            {{"적용시작일", "20240101"}}};
+            {{"적용시작일", "20240101"}},
+            {{"상한가", 0.0}, {"저가가산금", 0.0}},
+            {{"상한가", 10000000000.0}, {"저가가산금", "9999999999.9999"}}};
   d.types = {{"적용시작일", "INTEGER"}, {"상한가", "REAL"}, {"코드", "VARCHAR(9)"}};
   Deliver(d);
   EXPECT_EQ(Run(), report::kExitUpdated);
@@ -241,7 +252,7 @@ TEST_F(StartChecksTest, SoundFilesPassWithoutAQuestion) {
 
 // A notice with a run record, or the very same file applied before, is asked about: No ends the
 // run with status 2 and nothing written, Yes runs it again. A killed run's note means its notice
-// was not applied: no question.
+// was not applied: no question, unless that run got its run record written.
 TEST_F(StartChecksTest, AsksBeforeApplyingANoticeAgain) {
   Deliver(Delivery{});
   RecordRun("20261201");
@@ -273,6 +284,26 @@ TEST_F(StartChecksTest, AsksBeforeApplyingANoticeAgain) {
   tree.WriteFile(kNote, "");
   EXPECT_NE(Run(), report::kExitCancelled);
   EXPECT_EQ(CheckMessage(), nullptr);
+
+  // The note of a run killed while it wrote its record: not yet written, the run is unfinished
+  // (no question); written, the run had done its work, and the notice counts as applied.
+  const int64_t records = [&] {
+    std::unique_ptr<db::Database> main = Open(kMain);
+    std::unique_ptr<db::Recordset> count;
+    EXPECT_TRUE(
+        main->Query("SELECT COUNT(*) FROM 갱신정보 WHERE 날짜 = ?", {Value("20261201")}, &count)
+            .ok());
+    return count->field(0).AsInt();
+  }();
+  ASSERT_TRUE(
+      update::PendingSync(tree.Host(kNote)).WriteRecording(20251201, "20261201", records).ok());
+  EXPECT_NE(Run(), report::kExitCancelled);
+  EXPECT_EQ(CheckMessage(), nullptr);
+  ASSERT_TRUE(
+      update::PendingSync(tree.Host(kNote)).WriteRecording(20251201, "20261201", records - 1).ok());
+  EXPECT_EQ(Run(), report::kExitCancelled);
+  ASSERT_NE(CheckMessage(), nullptr);
+  EXPECT_NE(CheckMessage()->text.find("갱신 기록이 갱신정보에 있습니다"), std::string::npos);
 }
 
 // A full update from a list of less than half the master's rows is asked about; --yes does not

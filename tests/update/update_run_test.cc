@@ -227,11 +227,16 @@ TEST_F(UpdateRunTest, InUseRulesAndTarnRow) {
             (std::vector<std::string>{"0000000001\t70", "0000000002\t1", "0000000003\t1"}));
 }
 
-TEST_F(UpdateRunTest, EmptySelectionStillRecordsTheRun) {
+// A list without a single price row is no notice: refused, and nothing recorded as applied.
+TEST_F(UpdateRunTest, AListWithoutAPriceRowIsNoNotice) {
   DeliverFixture("price-empty.MDB");
-  EXPECT_EQ(report::kExitUpdated, Run(/*full_update=*/false));
-  EXPECT_EQ(RunRecords(), std::vector<std::string>{"20261201\t0\t20261201 고시기준 상품자료갱신"});
-  EXPECT_EQ(ui.window->progress.back(), 100);
+  auto before = DatabaseFiles();
+  EXPECT_EQ(report::kExitFailure, Run(/*full_update=*/true));
+  EXPECT_TRUE(RunRecords().empty());
+  EXPECT_EQ(DatabaseFiles(), before);
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.back().title, "약가파일 확인");
+  EXPECT_NE(ui.messages.back().text.find("약가 행이 하나도 없습니다"), std::string::npos);
 }
 
 TEST_F(UpdateRunTest, OnlyNewNoticesAreSynchronisedWithoutTheFullUpdate) {
