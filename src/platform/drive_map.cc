@@ -155,4 +155,10 @@ std::string DriveMap::ToWindows(const std::string& host_path) const {
   return out;
 }
 
+std::string DriveMap::Describe(const std::string& path) const {
+  const std::string host = ToHost(path);
+  if (host.empty() || host == path) return path;
+  return path + " (" + host + ")";
+}
+
 }  // namespace platform

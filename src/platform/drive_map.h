@@ -32,6 +32,12 @@ class DriveMap {
   // path, else "Z:" + the path with "/" turned into "\". Never ends with "\" except for a root.
   std::string ToWindows(const std::string& host_path) const;
 
+  // A Windows path as messages name it: with the folder on this computer in parentheses when the
+  // drive is mapped ("C:\Tarnexa\DB\심평원약.MDB (/srv/drive_c/Tarnexa/DB/심평원약.MDB)"); a path
+  // whose drive is not mapped, or a host path, as it stands. Every message that names a drive path
+  // goes through here, so that the pharmacist can find the file on this computer.
+  std::string Describe(const std::string& path) const;
+
   // Host root of a drive letter (either case), or "" when unmapped ("/" for an unmapped Z:).
   std::string Root(char letter) const;
 
