@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -37,6 +40,16 @@ class DriveMap {
   // whose drive is not mapped, or a host path, as it stands. Every message that names a drive path
   // goes through here, so that the pharmacist can find the file on this computer.
   std::string Describe(const std::string& path) const;
+
+  // `text` with every drive path in it that is not yet followed by its folder ("C:\a\b (...)")
+  // described as Describe() does: the one place where messages of every part of the program gain
+  // the folder on this computer.
+  std::string NameFolders(const std::string& text) const;
+
+  // Where drive paths lie in a message text, as (byte offset, length): a letter, ":\" and what
+  // follows up to white space, a quote, a bracket, a comma, a semicolon or a colon, less a
+  // sentence's closing full stops.
+  static std::vector<std::pair<std::size_t, std::size_t>> PathsIn(const std::string& text);
 
   // Host root of a drive letter (either case), or "" when unmapped ("/" for an unmapped Z:).
   std::string Root(char letter) const;
