@@ -46,7 +46,8 @@ TEST(ConsoleTmux, ProgressLineKeepsCountAndPercentageAtEveryWidth) {
   } cases[] = {{40, ""}, {60, ""}, {80, "타이레놀8"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.columns);
-    const std::string tmux = "tmux -u -L tx-progress-" + std::to_string(getpid()) + " -f /dev/null";
+    const std::string tmux = "tmux -u -L tx-progress-" + std::to_string(getpid()) + "-" +
+                             std::to_string(c.columns) + " -f /dev/null";
     const std::string start = tmux + " new-session -d -s progress -x " + std::to_string(c.columns) +
                               " -y 5 'LANG=C.UTF-8 " TX_PROGRESS_LINE_SHOW " 40'";
     ASSERT_EQ(system(start.c_str()), 0);
