@@ -38,8 +38,9 @@ if [ "$profile" = all ]; then
     python3-openpyxl)
   # dbfdump reads back the dBASE files the toolkit and the records write.
   packages+=(shapelib)
-  # A real X server and a window manager for the test of how the windows stack.
-  packages+=(xvfb openbox)
+  # A real X server and a window manager for the window tests; tmux for the terminal's progress
+  # line; lintian and the hardening flags (dpkg-dev) for the package check.
+  packages+=(xvfb openbox tmux lintian dpkg-dev)
   # The fuzz targets (libFuzzer with the sanitizers), run for a minute each by the tests.
   packages+=(clang libclang-rt-dev)
 fi

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/folder_naming_ui.h"
 #include "app/program_folder.h"
 #include "platform/clock.h"
 #include "platform/drive_map.h"
@@ -64,9 +65,11 @@ void PrintSummary(const update::RunSummary& summary) {
 }
 
 // Runs the program with `ui` as its front end; the error log is made here, once.
-int Run(startup::Program& program, ui::Ui& ui, const std::string& timings_file) {
+int Run(startup::Program& program, ui::Ui& front_end, const std::string& timings_file) {
+  app::FolderNamingUi ui(front_end, program.drives);
   program.ui = &ui;
-  report::ErrorLog error_log(program.Host(program.program_folder + "\\Error.LOG"), &ui,
+  // The record box shows the record as Error.LOG keeps it.
+  report::ErrorLog error_log(program.Host(program.program_folder + "\\Error.LOG"), &front_end,
                              program.clock);
   program.errors = &error_log;
   int status;

@@ -290,16 +290,25 @@ int32_t LeadingNumber(const std::string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-void Setting_Config(const std::string& ini_host_path, const std::string& program_folder,
-                    Settings& settings, report::ErrorReporter& errors) {
+SettingsLoad Setting_Config(const std::string& ini_host_path, const std::string& program_folder,
+                            Settings& settings, report::ErrorReporter& errors) {
+  SettingsLoad load;
+  load.file = CheckSettingsFile(ini_host_path);
   try {
     Settings defaults;
     Load(ini_host_path, program_folder, settings, defaults);
-    WriteDefaults(ini_host_path, program_folder, settings, defaults);
+    if (load.file.state != SettingsFileCheck::State::kUnusable) {
+      WriteDefaults(ini_host_path, program_folder, settings, defaults);
+    }
   } catch (const std::exception& error) {
     // Start-up goes on with what was loaded unless the record itself cannot be written.
     errors.Report("modDefine:Setting_Config", report::Failure::FromException(error));
   }
+  if (load.file.state == SettingsFileCheck::State::kMissing) {
+    load.defaults_created =
+        CheckSettingsFile(ini_host_path).state == SettingsFileCheck::State::kFile;
+  }
+  return load;
 }
 
 }  // namespace config

@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "database/locked_file_wait.h"
 #include "database/open_databases.h"
 #include "database/server_connection.h"
 #include "db/engines.h"
@@ -14,6 +15,8 @@
 namespace database {
 
 namespace {
+
+const char kConnectingText[] = "메인데이타 연결중입니다. 잠시만 기다려 주십시요";
 
 // The line that names the database files the main database check could not open.
 std::string MissingFiles(const DatabaseContext& context) {
@@ -51,6 +54,12 @@ bool mainDataInit(const DatabaseContext& context, Handles& data) {
   try {
     if (platform::FileExists(context.Host(context.paths.refer_database)) &&
         platform::FileExists(context.Host(context.paths.main_database))) {
+      // A file that another program holds locked is waited for, then told in one box.
+      for (const std::string* path :
+           {&context.paths.main_database, &context.paths.refer_database}) {
+        db::Status wait = WaitWhileFileLocked(context, *path, kConnectingText);
+        if (wait.busy()) EndLocked(context, *path, wait);
+      }
       if (mainDataConnect(context, data)) {
         data.main_connected = true;
         return true;

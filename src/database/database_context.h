@@ -19,6 +19,9 @@ struct DatabaseContext {
   ui::WaitWindow* wait = nullptr;
   // A dry run: a server connection keeps every write in one transaction rolled back at its close.
   bool dry_run = false;
+  // How long a file that another program holds locked is waited for at start-up, as a batch of the
+  // run waits for it.
+  int lock_wait_ms = 60000;
 
   std::string Host(const std::string& windows_path) const { return drives.ToHost(windows_path); }
 };

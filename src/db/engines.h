@@ -13,6 +13,10 @@ namespace db {
 // Opens (or creates, when `create` is true) a SQLite database file. A file that is not a SQLite
 // database fails with Status::kNotADatabase when first touched; Open() checks it at once.
 Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out);
+// The same with the first touch waiting at most `lock_wait_ms` for a lock another connection holds
+// (a busy status after that); later calls wait as after OpenSqlite().
+Status OpenSqlite(const std::string& host_path, bool create, int lock_wait_ms,
+                  std::unique_ptr<Database>* out);
 
 // A second connection to the files the SQLite connection `source` has attached, under the same
 // schema names, and to the Access tables it has mounted (sharing their file's image in memory), so

@@ -337,13 +337,20 @@ Status OpenSqliteAlongside(Database& source, std::unique_ptr<Database>* out) {
 }
 
 Status OpenSqlite(const std::string& host_path, bool create, std::unique_ptr<Database>* out) {
+  return OpenSqlite(host_path, create, kBusyTimeoutMs, out);
+}
+
+Status OpenSqlite(const std::string& host_path, bool create, int lock_wait_ms,
+                  std::unique_ptr<Database>* out) {
   out->reset();
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   std::unique_ptr<SqliteDatabase> database;
   Status status = OpenHandle(host_path, host_path, flags, &database);
   if (!status.ok()) return status;
   // Touch the schema so a file that is not a database fails here, not at first use.
+  database->SetLockWait(lock_wait_ms);
   status = database->Execute("PRAGMA schema_version");
+  database->SetLockWait(kBusyTimeoutMs);
   if (!status.ok()) return status;
   *out = std::move(database);
   return Status::Ok();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/text.h"
@@ -152,6 +153,46 @@ std::string DriveMap::ToWindows(const std::string& host_path) const {
   std::string out = std::string(1, best_letter) + ":";
   for (std::size_t i = best_depth; i < parts.size(); ++i) out += "\\" + parts[i];
   if (best_depth == parts.size()) out += "\\";
+  return out;
+}
+
+std::string DriveMap::Describe(const std::string& path) const {
+  const std::string host = ToHost(path);
+  if (host.empty() || host == path) return path;
+  return path + " (" + host + ")";
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> DriveMap::PathsIn(const std::string& text) {
+  std::vector<std::pair<std::size_t, std::size_t>> paths;
+  auto ends_path = [](char c) {
+    return std::isspace(static_cast<unsigned char>(c)) || std::strchr("\"'<>|*?,;:()", c);
+  };
+  for (std::size_t at = 0; at + 3 < text.size(); ++at) {
+    const bool starts = std::isalpha(static_cast<unsigned char>(text[at])) && text[at + 1] == ':' &&
+                        text[at + 2] == '\\' &&
+                        (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1])));
+    if (!starts) continue;
+    std::size_t end = at + 3;
+    while (end < text.size() && text[end] != '\0' && !ends_path(text[end])) ++end;
+    while (end > at + 3 && text[end - 1] == '.') --end;
+    if (end > at + 3) paths.emplace_back(at, end - at);
+    at = end;
+  }
+  return paths;
+}
+
+std::string DriveMap::NameFolders(const std::string& text) const {
+  std::string out;
+  std::size_t done = 0;
+  for (const auto& [at, length] : PathsIn(text)) {
+    const std::size_t end = at + length;
+    out.append(text, done, end - done);
+    done = end;
+    if (text.compare(end, 2, " (") == 0) continue;  // named already
+    const std::string host = ToHost(text.substr(at, length));
+    if (!host.empty()) out += " (" + host + ")";
+  }
+  out.append(text, done, std::string::npos);
   return out;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +34,22 @@ class DriveMap {
   // Windows form of an absolute host path: the mapped drive whose root is the longest prefix of the
   // path, else "Z:" + the path with "/" turned into "\". Never ends with "\" except for a root.
   std::string ToWindows(const std::string& host_path) const;
+
+  // A Windows path as messages name it: with the folder on this computer in parentheses when the
+  // drive is mapped ("C:\Tarnexa\DB\심평원약.MDB (/srv/drive_c/Tarnexa/DB/심평원약.MDB)"); a path
+  // whose drive is not mapped, or a host path, as it stands. Every message that names a drive path
+  // goes through here, so that the pharmacist can find the file on this computer.
+  std::string Describe(const std::string& path) const;
+
+  // `text` with every drive path in it that is not yet followed by its folder ("C:\a\b (...)")
+  // described as Describe() does: the one place where messages of every part of the program gain
+  // the folder on this computer.
+  std::string NameFolders(const std::string& text) const;
+
+  // Where drive paths lie in a message text, as (byte offset, length): a letter, ":\" and what
+  // follows up to white space, a quote, a bracket, a comma, a semicolon or a colon, less a
+  // sentence's closing full stops.
+  static std::vector<std::pair<std::size_t, std::size_t>> PathsIn(const std::string& text);
 
   // Host root of a drive letter (either case), or "" when unmapped ("/" for an unmapped Z:).
   std::string Root(char letter) const;

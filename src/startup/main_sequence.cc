@@ -8,6 +8,7 @@
 
 #include "config/setting_config.h"
 #include "database/open_databases.h"
+#include "database/read_only_data.h"
 #include "database/run_lock.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -16,6 +17,7 @@
 #include "report/program_end.h"
 #include "startup/price_file_staging.h"
 #include "startup/program.h"
+#include "startup/program_folder_check.h"
 #include "startup/staged_file_reuse.h"
 #include "update/update_window.h"
 
@@ -91,14 +93,21 @@ class Sequence {
     CheckDateFormat();
 
     program_.wait_window->SetText("환경설정을 체크중입니다. 잠시만 기다려 주십시요");
-    config::Setting_Config(program_.Host(program_.system_ini_path), program_.program_folder,
-                           program_.settings, *program_.errors);
+    TellSettingsFile(config::Setting_Config(program_.Host(program_.system_ini_path),
+                                            program_.program_folder, program_.settings,
+                                            *program_.errors));
 
     program_.wait_window->SetText("약가 갱신 화일을 체크중입니다. 잠시만 기다려 주십시요");
     CheckUpdateFileFolder();
     program_.paths = config::Paths::From(program_.settings, program_.program_folder);
+    EndOnProblem(ProgramFolderProblem(program_.drives, program_.program_folder));
 
     const bool server = program_.settings.database_kind != 0;
+    if (!server && !program_.options.dry_run) {
+      // Found before anything is staged or backed up: a read-only file fails only at its first
+      // write, after the backup.
+      EndOnProblem(database::ReadOnlyDataProblem(program_.paths, program_.drives));
+    }
     // The embedded store's data is locked before the file is staged: a second run on the same
     // pharmacy must not move files under the first.
     if (!server) HoldRunLock(database::LockEmbeddedData(program_.paths, program_.drives));
@@ -112,7 +121,8 @@ class Sequence {
     // The server connection, or the main and temporary databases.
     program_.store = database::OpenDatabases(
         database::DatabaseContext{program_.paths, program_.drives, *program_.ui, *program_.errors,
-                                  program_.wait_window.get(), program_.options.dry_run},
+                                  program_.wait_window.get(), program_.options.dry_run,
+                                  program_.update_options.lock_wait_ms},
         program_.settings);
     if (server) HoldRunLock(database::LockServerData(program_.store->db()));
     if (!staged) TakeUpStagedFile(server);
@@ -224,6 +234,41 @@ class Sequence {
     End(report::kExitFailure);
   }
 
+  // The settings file as the loader found it: a file made from the defaults is told (the run goes
+  // on with what it read, as the loader leaves it); one that cannot be read as settings ends the
+  // run before anything is touched.
+  void TellSettingsFile(const config::SettingsLoad& load) {
+    std::string path = program_.system_ini_path;
+    for (std::size_t at; (at = path.find("\\\\")) != std::string::npos;) path.erase(at, 1);
+    const std::string named = program_.drives.Describe(path);
+    switch (load.file.state) {
+      case config::SettingsFileCheck::State::kFile:
+        return;
+      case config::SettingsFileCheck::State::kMissing:
+        Tell(program_,
+             load.defaults_created ? "설정 파일이 없어 기본 설정을 만들었습니다: " + named +
+                                         "\r\n데이타베이스 위치(MAIN_DATABASE)를 확인해 주십시요."
+                                   : "설정 파일이 없고 기본 설정도 만들 수 없습니다: " + named +
+                                         "\r\n폴더가 있는지, 쓸 수 있는지 확인해 주십시요.",
+             ui::Icon::kInformation, "환경설정");
+        return;
+      case config::SettingsFileCheck::State::kUnusable:
+        break;
+    }
+    Tell(program_,
+         "설정 파일을 읽을 수 없습니다: " + named + "\r\n" + load.file.problem +
+             "\r\n설정 파일을 바로잡은 뒤 다시 실행해 주십시요. 아무것도 바꾸지 않았습니다.",
+         ui::Icon::kCritical, "환경설정");
+    End(report::kExitFailure);
+  }
+
+  // Ends with `problem` as a message unless it is empty; nothing has been changed yet.
+  void EndOnProblem(const std::string& problem) {
+    if (problem.empty()) return;
+    Tell(program_, problem, ui::Icon::kCritical, "약가 갱신");
+    End(report::kExitFailure);
+  }
+
   // Keeps the run's lock on the pharmacy's data, or ends: another run holds it, or it cannot be
   // made (which is told as what it is, not as another run).
   void HoldRunLock(database::RunLockAttempt attempt) {
@@ -286,10 +331,15 @@ class Sequence {
 
   // The error handler of the sequence. The suite's shared support component, which takes the
   // record in server mode, is not available here: both modes write to the program's Error.LOG.
+  // When the record cannot be kept, the box carries the failure's own description after its text,
+  // so that the cause is never lost with the record.
   int Failed(const report::Failure& failure) {
     program_.wait_window.reset();
     if (!program_.errors->Log("ModMain:Main", failure)) {
-      Tell(program_, "에러핸들오류로 인하여 프로그램을 종료합니다.[ModMain:Main]",
+      Tell(program_,
+           "에러핸들오류로 인하여 프로그램을 종료합니다.[ModMain:Main]\r\n원인: " +
+               failure.description + "\r\n오류 기록을 남길 수 없습니다: " +
+               program_.drives.Describe(program_.program_folder + "\\Error.LOG"),
            ui::Icon::kCritical, "에러핸들오류");
     }
     return report::kExitFailure;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "ui/lock_wait_text.h"
+
 namespace update {
 
 namespace {
@@ -11,12 +13,6 @@ namespace {
 // The first attempt is short, so that a lock held longer is shown at once; later ones wait longer.
 constexpr int kFirstAttemptMs = 100;
 constexpr int kAttemptMs = 1000;
-
-std::string WaitText(long long waited_ms, int limit_ms) {
-  return "다른 프로그램이 약가 자료를 사용중입니다. 기다리는 중 ☞ " +
-         std::to_string(waited_ms / 1000) + "초 / " + std::to_string((limit_ms + 999) / 1000) +
-         "초";
-}
 
 }  // namespace
 
@@ -32,7 +28,7 @@ db::Status WaitWhileLocked(RunContext& run, db::Database& database,
     const long long waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     if (waited >= limit_ms) break;
-    run.progress.SetProgressLabel(WaitText(waited, limit_ms), /*throttled=*/false);
+    run.progress.SetProgressLabel(ui::LockWaitText(waited, limit_ms), /*throttled=*/false);
     run.progress.DoEvents();
     database.SetLockWait(static_cast<int>(std::min<long long>(kAttemptMs, limit_ms - waited)));
     status = attempt();

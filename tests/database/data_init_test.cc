@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "database/data_init.h"
 #include "database/open_databases.h"
+#include "db/engines.h"
 #include "pharmacy_fixture.h"
 #include "report/program_end.h"
 
@@ -115,6 +118,64 @@ TEST_F(DataInitTest, FailedStagingDeletesTheTemporaryDatabaseAndEnds) {
   EXPECT_FALSE(tree.Exists(kTemp));
   EXPECT_EQ(program.store, nullptr);
   EXPECT_EQ(DatabaseFiles(), before);
+}
+
+// A main database that another program holds locked at start-up is waited for with the update
+// run's message and bound: a lock let go within the bound lets start-up go on; one held longer
+// ends with one box that names the file and says what to do, and changes nothing.
+TEST_F(DataInitTest, LockedMainDatabaseIsWaitedForThenToldInOneBox) {
+  const std::string kWaitPrefix = "다른 프로그램이 약가 자료를 사용중입니다. 기다리는 중 ☞ ";
+  CreatePharmacy();
+  for (bool let_go : {true, false}) {
+    SCOPED_TRACE(let_go);
+    ui.messages.clear();
+    ui.wait_texts.clear();
+    auto before = DatabaseFiles();
+    std::unique_ptr<db::Database> holder;
+    ASSERT_TRUE(db::OpenSqlite(tree.Host(kMain), false, &holder).ok());
+    ASSERT_TRUE(holder->Execute("BEGIN EXCLUSIVE").ok());
+    ASSERT_TRUE(holder->Execute("CREATE TABLE held_by_another_program (x)").ok());
+    std::thread letting_go;
+    if (let_go) {
+      letting_go = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        holder->Execute("ROLLBACK");
+      });
+    }
+    program.wait_window = ui.ShowWaitWindow("메인데이타 연결중입니다. 잠시만 기다려 주십시요");
+    database::DatabaseContext context = DbContext();
+    context.wait = program.wait_window.get();
+    context.lock_wait_ms = let_go ? 10000 : 1200;
+    const auto started = std::chrono::steady_clock::now();
+    const int status = EndStatus([&] { mainDataInit(context, data); });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    if (letting_go.joinable()) letting_go.join();
+    holder.reset();
+    ASSERT_GE(ui.wait_texts.size(), 2u);
+    EXPECT_EQ(ui.wait_texts[1].rfind(kWaitPrefix, 0), 0u) << ui.wait_texts[1];
+    EXPECT_NE(ui.wait_texts[1].find(let_go ? "/ 10초" : "/ 2초"), std::string::npos);
+    if (let_go) {
+      EXPECT_EQ(status, -1);
+      EXPECT_TRUE(ui.messages.empty()) << ui.MessageTexts()[0];
+      EXPECT_EQ(ui.wait_texts.back(), "메인데이타 연결중입니다. 잠시만 기다려 주십시요");
+      EXPECT_GE(waited, std::chrono::milliseconds(1400));
+    } else {
+      EXPECT_EQ(status, report::kExitFailure);
+      ASSERT_EQ(ui.messages.size(), 1u) << ui.MessageTexts()[0];
+      EXPECT_EQ(ui.messages[0].title, "데이타연결실패");
+      const std::string& text = ui.messages[0].text;
+      EXPECT_NE(
+          text.find("잠그고 있습니다: C:\\Tarnexa\\DB\\datMain.mdb (" + tree.Host(kMain) + ")"),
+          std::string::npos)
+          << text;
+      EXPECT_NE(text.find("닫은 뒤 다시 실행해 주십시요"), std::string::npos);
+      EXPECT_GE(waited, std::chrono::milliseconds(1200));
+      EXPECT_NE(FileBytes(kErrorLog).find("database is locked"), std::string::npos);
+      EXPECT_EQ(DatabaseFiles(), before);
+    }
+    data = database::Handles{};
+    program.wait_window.reset();
+  }
 }
 
 TEST_F(DataInitTest, MainDatabaseInAFolderWithoutRights) {

@@ -78,7 +78,10 @@ TEST(StagedFileTest, RunThatEndedBeforeItsUpdateLeavesTheFileForTheNext) {
     const RunResult third = program.RunUpdate(false);
     EXPECT_EQ(third.exit_status, 1);
     EXPECT_NE(third.err.find(kDownloadAgain), std::string::npos) << third.err;
-    EXPECT_NE(third.err.find("C:\\Tarnexa\\SUBPRG\\심평원약.MDB 파일이 없습니다."),
+    // The drive path and the folder on this computer.
+    EXPECT_NE(third.err.find("C:\\Tarnexa\\SUBPRG\\심평원약.MDB (" +
+                             program.tree().Host("C:\\Tarnexa\\SUBPRG") +
+                             "/심평원약.MDB) 파일이 없습니다."),
               std::string::npos)
         << third.err;
     EXPECT_NE(third.err.find("약가 갱신이 이미 완료되었습니다"), std::string::npos);

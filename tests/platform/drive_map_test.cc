@@ -75,3 +75,33 @@ TEST(DriveMapTest, FromEnvironment) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// Messages name the folder on this computer beside each drive path, once, wherever the path ends.
+TEST(DriveMapTest, NameFoldersAddsTheHostPathToEachDrivePath) {
+  DriveMap drives;
+  drives.Map('C', "/srv/pharmacy/drive_c");
+  const std::string host = "/srv/pharmacy/drive_c/Tarnexa/SUBPRG/심평원약.MDB";
+  const struct {
+    std::string text, named;
+  } cases[] = {
+      {"C:\\Tarnexa\\SUBPRG\\심평원약.MDB 파일이 없습니다.",
+       "C:\\Tarnexa\\SUBPRG\\심평원약.MDB (" + host + ") 파일이 없습니다."},
+      {"없는 파일: C:\\Tarnexa\\SUBPRG\\심평원약.MDB.",
+       "없는 파일: C:\\Tarnexa\\SUBPRG\\심평원약.MDB (" + host + ")."},
+      {"C:\\Tarnexa\\DB\\datMain.mdb: Unrecognized database format",
+       "C:\\Tarnexa\\DB\\datMain.mdb (/srv/pharmacy/drive_c/Tarnexa/DB/datMain.mdb): Unrecognized "
+       "database format"},
+      {"C:\\a -> C:\\b", "C:\\a (/srv/pharmacy/drive_c/a) -> C:\\b (/srv/pharmacy/drive_c/b)"},
+      {"C:\\Tarnexa\\SUBPRG\\심평원약.MDB (" + host + ")",
+       "C:\\Tarnexa\\SUBPRG\\심평원약.MDB (" + host + ")"},  // named already
+      {"Q:\\EDI\\x.MDB", "Q:\\EDI\\x.MDB"},                  // no drive Q: here
+      {"http://x/y, ABC:\\d, C:\\", "http://x/y, ABC:\\d, C:\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(drives.NameFolders(c.text), c.named) << c.text;
+}
+
+}  // namespace
+}  // namespace platform

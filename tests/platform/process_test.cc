@@ -103,9 +103,16 @@ TEST(SingleInstanceTest, SecondHolderIsRefused) {
     SingleInstance other("TX60");
     EXPECT_TRUE(other.acquired());
   }
-  SingleInstance after("약품자료갱신");
-  EXPECT_TRUE(after.acquired()) << "the lock ends with its holder";
-  EXPECT_TRUE(std::filesystem::exists(tree.root() + "/약품자료갱신.lock"));
+  EXPECT_FALSE(std::filesystem::exists(tree.root() + "/약품자료갱신.lock"))
+      << "the lock file is removed with its last holder";
+  {
+    SingleInstance after("약품자료갱신");
+    EXPECT_TRUE(after.acquired()) << "the lock ends with its holder";
+    EXPECT_TRUE(std::filesystem::exists(tree.root() + "/약품자료갱신.lock"));
+  }
+  for (const char* file : {"/약품자료갱신.lock", "/TX60.lock"}) {
+    EXPECT_FALSE(std::filesystem::exists(tree.root() + file)) << file;
+  }
   unsetenv("XDG_RUNTIME_DIR");
 }
 
@@ -129,8 +136,8 @@ TEST(FileLockTest, OnlyAHeldLockIsBusy) {
       {"/held.lock", false, FileLock::State::kBusy},
       {"/folder.lock", false, FileLock::State::kFailed},
       {"/missing/x.lock", false, FileLock::State::kFailed},
-      {"/theirs.lock", false, FileLock::State::kHeld},
       {"/theirs.lock", true, given_away ? FileLock::State::kFailed : FileLock::State::kHeld},
+      {"/theirs.lock", false, FileLock::State::kHeld},
   };
   for (const auto& c : cases) {
     FileLock lock(root + c.name, c.own_only);

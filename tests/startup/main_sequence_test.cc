@@ -317,8 +317,11 @@ TEST(MainSequenceTest, UnwritableUpdateFileFolderEndsWithAnErrorRecord) {
       EXPECT_NE(log.find("프로시져 ID  : ModMain:Main\r\n"), std::string::npos);
       EXPECT_EQ(r.ui.messages[1].text + "\r\n", log);
     } else {
-      ExpectMessage(r.ui.messages[1], "에러핸들오류로 인하여 프로그램을 종료합니다.[ModMain:Main]",
-                    ui::Icon::kCritical, "에러핸들오류");
+      // The cause follows the sequence's own text (StartFailuresTest has the whole box).
+      EXPECT_EQ(r.ui.messages[1].text.rfind(
+                    "에러핸들오류로 인하여 프로그램을 종료합니다.[ModMain:Main]\r\n원인: ", 0),
+                0u);
+      EXPECT_EQ(r.ui.messages[1].title, "에러핸들오류");
     }
   }
 }

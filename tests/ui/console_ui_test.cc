@@ -234,8 +234,9 @@ TEST(ConsoleUpdateWindow, ANarrowTerminalCutsTheDrugNameNotTheCounts) {
       {80, "a\x1b[2Jb", "", "a\\x1b[2Jb  " + label + "  45%"},  // escapes count their width
       // The estimate leaves no room for a useful part of the name: it is left out.
       {80, name, "남은 시간 약 3분", label + "  남은 시간 약 3분  45%"},
-      // Too narrow even for the counts: their end goes, as a last resort.
-      {40, name, "", "TX60 20240101일자 약가갱신 총건수 ☞1000"},
+      // Too narrow even for the counts: the label loses its start, the count and the percentage
+      // stay.
+      {40, name, "남은 시간 약 3분", "…신 총건수 ☞1000 / 90건 진행중.  45%"},
   };
   for (const auto& c : cases) {
     const std::string line = ProgressLine(c.columns, c.name, label, c.remaining);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "ui/qt/message_box.h"
 #include "ui/qt/percentage_box.h"
 #include "ui/qt/price_change_window.h"
+#include "ui/qt/qt_text.h"
 #include "ui/qt/qt_ui.h"
 #include "ui/qt/update_window.h"
 #include "ui/qt/wait_window.h"
@@ -350,6 +352,55 @@ TEST_F(QtViews, Screenshots) {
   view.DrawProgress(100, "");
   Save(view.widget(), "update_window_100");
   view.Close();
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// The lines a text takes when laid out `width` pixels wide in the box's font, as the box's label
+// breaks it.
+std::vector<QString> LaidOutLines(const QString& text, int width) {
+  QTextLayout layout(text, KoreanFont(10));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);  // a word-wrapping label's mode
+  layout.setTextOption(option);
+  layout.beginLayout();
+  std::vector<QString> lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines.push_back(text.mid(line.textStart(), line.textLength()));
+  }
+  layout.endLayout();
+  return lines;
+}
+
+// A narrow box breaks the words around a path, never the path.
+TEST(QtMessageText, PathsAreNeverBrokenAcrossLines) {
+  TestApp();
+  const QString windows = QStringLiteral("C:\\Tarnexa\\SUBPRG\\심평원약.MDB");
+  const QString host = QStringLiteral("(/srv/pharmacy/drive_c/Tarnexa/SUBPRG/심평원약.MDB)");
+  const QString text = QStringLiteral("약가 갱신 자료를 다시 다운 받아 주세요 ") + windows +
+                       QStringLiteral(" ") + host + QStringLiteral(" 파일이 없습니다.");
+  const QString shown = WithUnbrokenPaths(text);
+  EXPECT_EQ(QString(shown).remove(QChar(0x2060)), text) << "only invisible joiners are added";
+  for (int width : {150, 250, 400}) {
+    int holding_windows = 0, holding_host = 0;
+    for (QString line : LaidOutLines(shown, width)) {
+      line.remove(QChar(0x2060));
+      holding_windows += line.contains(windows);
+      holding_host += line.contains(host);
+    }
+    EXPECT_EQ(holding_windows, 1) << width;
+    EXPECT_EQ(holding_host, 1) << width;
+  }
+  // Without the joiners the same layout splits the paths ("C:\" apart from the rest).
+  int whole = 0;
+  for (const QString& line : LaidOutLines(text, 250))
+    whole += line.contains(windows) + line.contains(host);
+  EXPECT_LT(whole, 2);
 }
 
 }  // namespace

@@ -21,10 +21,14 @@ char32_t Decode(const std::string& s, size_t at, size_t length) {
   return c;
 }
 
+// Wide characters, and the symbols of East Asian ambiguous width that the program prints ("…",
+// "☞"): a Korean terminal draws those two columns wide, and a line counted one column short of
+// what the terminal draws wraps and breaks the redraw. Counted wide, they cost at most a column.
 bool IsWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+  return c == 0x2026 || (c >= 0x2460 && c <= 0x27BF) || (c >= 0x1100 && c <= 0x115F) ||
+         (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6);
 }
 
 // A well-formed sequence of `length` bytes at `at`: continuation bytes and no overlong form.
@@ -106,6 +110,19 @@ std::string FitToColumns(const std::string& text, int columns, int* width_used) 
   }
   if (width_used != nullptr) *width_used = used;
   return out;
+}
+
+std::string FitEndToColumns(const std::string& text, int columns) {
+  std::string shown = FitToColumns(text, std::numeric_limits<int>::max());
+  if (TextColumns(shown) <= columns) return shown;
+  const std::string mark = "…";
+  const int room = columns - TextColumns(mark);
+  if (room < 0) return std::string();
+  size_t from = 0;
+  while (from < shown.size() && TextColumns(shown.substr(from)) > room) {
+    from += SequenceLength(static_cast<unsigned char>(shown[from]));
+  }
+  return mark + shown.substr(from);
 }
 
 int TextColumns(const std::string& text) {

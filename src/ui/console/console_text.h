@@ -15,6 +15,10 @@ std::string ToTerminalLines(const std::string& text);
 // `width_used`, when given, receives the columns the result takes.
 std::string FitToColumns(const std::string& text, int columns, int* width_used = nullptr);
 
+// `text` as FitToColumns shows it, but cut at its start: the end that fits in `columns`, after
+// "…" when anything was cut.
+std::string FitEndToColumns(const std::string& text, int columns);
+
 // The columns `text` takes on a terminal, as FitToColumns shows it.
 int TextColumns(const std::string& text);
 

@@ -110,9 +110,12 @@ void ConsoleUpdateWindow::Redraw() {
   WriteError("\r" + FittedStateLine(terminal_.columns() - 1) + "\x1b[K");
 }
 
-std::string ConsoleUpdateWindow::CountsAndPercent() const {
+std::string ConsoleUpdateWindow::CountsAndPercent() const { return JoinedTail(label_, remaining_); }
+
+std::string ConsoleUpdateWindow::JoinedTail(const std::string& counts,
+                                            const std::string& remaining) const {
   std::string line;
-  for (const std::string& part : {label_, remaining_}) {
+  for (const std::string& part : {counts, remaining}) {
     if (!part.empty()) line += part + kGap;
   }
   return line + ui::ProgressText(percent_, caption_);
@@ -122,13 +125,20 @@ std::string ConsoleUpdateWindow::StateLine() const {
   return message_.empty() ? CountsAndPercent() : message_ + kGap + CountsAndPercent();
 }
 
-// The counts and the percentage are what the line is for: a line too long for the terminal loses
-// the end of the drug name first, then the name, and only then its own end.
+// The counts and the percentage are what the line is for. A line too long for the terminal loses,
+// in this order: the end of the drug name, the name, the remaining time, and the start of the count
+// label (whose end holds the count); the percentage stays at any width it fits in.
 std::string ConsoleUpdateWindow::FittedStateLine(int columns) const {
-  const std::string tail = CountsAndPercent();
-  const int room = columns - TextColumns(tail) - static_cast<int>(sizeof kGap - 1);
+  const int gap = static_cast<int>(sizeof kGap - 1);
+  std::string tail = CountsAndPercent();
+  if (TextColumns(tail) > columns) tail = JoinedTail(label_, "");
+  if (TextColumns(tail) > columns && !label_.empty()) {
+    const std::string percent = ui::ProgressText(percent_, caption_);
+    tail = JoinedTail(FitEndToColumns(label_, columns - TextColumns(percent) - gap), "");
+  }
+  const int room = columns - TextColumns(tail) - gap;
   if (message_.empty() || room < kShortestName) return FitToColumns(tail, columns);
-  return FitToColumns(message_, room) + kGap + FitToColumns(tail, columns);
+  return FitToColumns(message_, room) + kGap + tail;
 }
 
 }  // namespace ui

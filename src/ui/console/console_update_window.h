@@ -49,6 +49,8 @@ class ConsoleUpdateWindow : public UpdateWindowView {
   void Redraw();
   std::string StateLine() const;
   std::string CountsAndPercent() const;
+  // The count label, the remaining time (each left out when empty) and the percentage.
+  std::string JoinedTail(const std::string& counts, const std::string& remaining) const;
   // The state line cut to `columns` on a terminal.
   std::string FittedStateLine(int columns) const;
 

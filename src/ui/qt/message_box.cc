@@ -23,6 +23,25 @@ QMessageBox::Icon ToQtIcon(Icon icon) {
 
 }  // namespace
 
+QString WithUnbrokenPaths(const QString& text) {
+  constexpr QChar kWordJoiner(0x2060);
+  QString out;
+  out.reserve(text.size() * 2);
+  qsizetype token = 0;  // start of the current run of non-space characters
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !text[i].isSpace()) continue;
+    const QStringView word = QStringView(text).mid(token, i - token);
+    const bool path = word.contains(u'\\') || word.contains(u'/');
+    for (qsizetype k = 0; k < word.size(); ++k) {
+      if (path && k > 0 && !word[k].isLowSurrogate()) out += kWordJoiner;
+      out += word[k];
+    }
+    if (i < text.size()) out += text[i];
+    token = i + 1;
+  }
+  return out;
+}
+
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, Buttons buttons, Icon icon,
                                             const std::string& title,
                                             const std::string& program_name, QWidget* parent) {
@@ -30,7 +49,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, Buttons but
   box->setIcon(ToQtIcon(icon));
   box->setWindowTitle(ToQt(title.empty() ? program_name : title));
   box->setTextFormat(Qt::PlainText);
-  box->setText(ToQt(text));
+  box->setText(WithUnbrokenPaths(ToQt(text)));
   if (buttons == Buttons::kYesNo) {
     box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box->button(QMessageBox::Yes)->setText(QStringLiteral("예(&Y)"));

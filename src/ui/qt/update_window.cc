@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "ui/qt/key_codes.h"
@@ -72,6 +76,9 @@ class QtUpdateWindow::Form : public QWidget {
 
 namespace {
 
+// The size the suite's window has always had, where the screen has room for it.
+const QSize kDesignedSize(560, 430);
+
 QLabel* AddLabel(QWidget* parent, QLayout* layout, const char* name, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromUtf8(name));
@@ -107,8 +114,19 @@ void QtUpdateWindow::BuildControls() {
   form->setWindowTitle(QStringLiteral("약가갱신"));
   form->setWindowIcon(ProgramIcon());
   form->setFont(KoreanFont(10));
-  form->setFixedSize(560, 430);
-  auto* layout = new QVBoxLayout(form);
+  // The panels scroll inside the window and the buttons stay below them, so that 시작 and 닫기 are
+  // on the screen whatever its size and scale (FitToScreen).
+  auto* form_layout = new QVBoxLayout(form);
+  auto* scroll = new QScrollArea(form);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  form_layout->addWidget(scroll, 1);
+  auto* panels = new QWidget(scroll);
+  scroll->setWidget(panels);
+  auto* layout = new QVBoxLayout(panels);
+  layout->setContentsMargins(0, 0, 0, 0);
+  form = panels;
 
   QFrame* banner = AddFrame(form, layout, "Picture1");
   auto* banner_layout = new QVBoxLayout(banner);
@@ -120,6 +138,7 @@ void QtUpdateWindow::BuildControls() {
   QLabel* maker = AddLabel(banner, banner_layout, "Label5",
                            QStringLiteral("(주)타르네시스템  http://www.tarnesystem.co.kr"));
   maker->setAlignment(Qt::AlignRight);
+  maker->setWordWrap(true);
 
   QFrame* options = AddFrame(form, layout, "Picture2");
   auto* options_layout = new QVBoxLayout(options);
@@ -128,7 +147,7 @@ void QtUpdateWindow::BuildControls() {
                            "에 고시된 약가파일인지 확인 후 작업하시기 바랍니다.",
                            " 초기설치나 약가데이터가 손상되었을 경우엔 전체약가갱신을 체크하세요.",
                            "존재하지 않는 표준코드는 신규상품으로 자동등록됩니다."}) {
-    AddLabel(options, options_layout, "Label1", QString::fromUtf8(line));
+    AddLabel(options, options_layout, "Label1", QString::fromUtf8(line))->setWordWrap(true);
   }
   options_layout->addSpacing(6);
   full_update_ = new QCheckBox(QStringLiteral("전체약가갱신"), options);
@@ -166,8 +185,11 @@ void QtUpdateWindow::BuildControls() {
   percentage_->setFixedHeight(24);
   progress_layout->addWidget(percentage_);
 
+  layout->addStretch(1);
+  form = form_.get();
+  form->resize(kDesignedSize);
   auto* buttons = new QHBoxLayout;
-  layout->addLayout(buttons);
+  form_layout->addLayout(buttons);
   buttons->addStretch(1);
   start_ = new QPushButton(QStringLiteral("시작"), form);
   start_->setObjectName(QStringLiteral("cmdStart"));
@@ -238,9 +260,30 @@ void QtUpdateWindow::ProcessEventsExceptInput() {
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
 }
 
+// The window at the size its panels ask for (at least the size the suite's window always had),
+// but never larger than the screen's free area less the window manager's frame, and placed inside
+// that area. Once shown, the frame is known and the fit is made again with it.
+void QtUpdateWindow::FitToScreen() {
+  QScreen* screen = form_->screen() != nullptr ? form_->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QSize frame = form_->frameGeometry().size() - form_->geometry().size();
+  if (!form_->isVisible() || frame.isEmpty()) frame = QSize(16, 48);  // a usual title bar
+  const QSize wanted = form_->sizeHint().expandedTo(kDesignedSize);
+  const QSize size = wanted.boundedTo(area.size() - frame);
+  form_->resize(size);
+  QRect placed(QPoint(), size + frame);
+  placed.moveCenter(area.center());
+  placed.moveTopLeft(
+      QPoint(std::max(area.left(), placed.left()), std::max(area.top(), placed.top())));
+  form_->move(placed.topLeft());
+}
+
 void QtUpdateWindow::Run() {
   if (!closed_) {
+    FitToScreen();
     form_->show();
+    QTimer::singleShot(100, form_.get(), [this] { FitToScreen(); });
     if (press_start_) {
       QTimer::singleShot(0, form_.get(),
                          [this] { Dispatch([this] { events_.OnStartClicked(); }); });

@@ -46,6 +46,8 @@ class QtUpdateWindow : public UpdateWindowView {
   void Close() override;
 
   QWidget& widget();
+  // Sizes and places the window inside the screen's free area (called before and after it shows).
+  void FitToScreen();
   PercentageBox& percentage_box() { return *percentage_; }
 
  private:
