@@ -180,7 +180,9 @@ TEST_F(IniFileTest, KeyAddedAfterALastLineEndingInABareCrReadsBack) {
     ASSERT_TRUE(WriteProfileString(c.section, "j", "2", host));
     EXPECT_EQ(Read(c.section, "j"), "2");
     EXPECT_EQ(tree_.ReadFile(kIni), c.written);
-    if (std::string(c.file).find("k=1") != std::string::npos) EXPECT_EQ(Read("S", "k"), "1");
+    if (std::string(c.file).find("k=1") != std::string::npos) {
+      EXPECT_EQ(Read("S", "k"), "1");
+    }
   }
 }
 
