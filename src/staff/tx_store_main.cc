@@ -117,13 +117,21 @@ bool FinishInterruptedRestore(const staff::Pharmacy& pharmacy) {
   if (!pharmacy.embedded()) return true;
   const database::RunLockAttempt lock = database::LockEmbeddedData(pharmacy.paths, pharmacy.drives);
   if (lock.state != database::RunLockAttempt::State::kHeld) return true;
-  std::string done;
-  const db::Status recovered = toolkit::RecoverInterruptedRestore(pharmacy.files(), &done);
+  toolkit::RestoreRecovery recovery;
+  const db::Status recovered = toolkit::RecoverInterruptedRestore(pharmacy.files(), &recovery);
   if (!recovered.ok()) {
     std::fprintf(stderr, "tx-store: an interrupted restore: %s\n", recovered.ToString().c_str());
     return false;
   }
-  if (!done.empty()) std::fprintf(stderr, "tx-store: %s\n", done.c_str());
+  if (recovery == toolkit::RestoreRecovery::kFinished) {
+    std::fprintf(stderr,
+                 "tx-store: finished a restore that was interrupted after its copies were "
+                 "complete\n");
+  } else if (recovery == toolkit::RestoreRecovery::kUndone) {
+    std::fprintf(stderr,
+                 "tx-store: removed the copies of a restore that was interrupted before it "
+                 "changed anything\n");
+  }
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "startup/program.h"
 #include "startup/program_folder_check.h"
 #include "startup/staged_file_reuse.h"
+#include "toolkit/embedded_restore.h"
 #include "update/update_window.h"
 
 namespace startup {
@@ -110,7 +111,10 @@ class Sequence {
     }
     // The embedded store's data is locked before the file is staged: a second run on the same
     // pharmacy must not move files under the first.
-    if (!server) HoldRunLock(database::LockEmbeddedData(program_.paths, program_.drives));
+    if (!server) {
+      HoldRunLock(database::LockEmbeddedData(program_.paths, program_.drives));
+      FinishInterruptedRestore();
+    }
     const update::RunBackupPlan backup = BackupPlan(server);
 
     program_.wait_window->SetText("약가 데이터 준비중입니다. 잠시만 기다려 주십시요");
@@ -284,6 +288,26 @@ class Sequence {
         break;
     }
     End(report::kExitFailure);
+  }
+
+  // A restore of a backup that a kill interrupted is finished (or its copies removed) before the
+  // run reads the data, under the run's lock: the update never works on a half-swapped pair.
+  void FinishInterruptedRestore() {
+    const toolkit::EmbeddedFiles files{program_.drives.ToHost(program_.paths.main_database),
+                                       program_.drives.ToHost(program_.paths.refer_database)};
+    toolkit::RestoreRecovery recovery;
+    const db::Status s = toolkit::RecoverInterruptedRestore(files, &recovery);
+    if (!s.ok()) {
+      Tell(program_,
+           "중단되었던 백업 복원을 마치지 못했습니다.\r\n" + s.description() +
+               "\r\ntx-store restore 로 복원을 다시 하여 주십시오.",
+           ui::Icon::kCritical, "약가 갱신");
+      End(report::kExitFailure);
+    }
+    if (recovery == toolkit::RestoreRecovery::kFinished) {
+      Tell(program_, "중단되었던 백업 복원을 마쳤습니다. 복원한 자료로 약가를 갱신합니다.",
+           ui::Icon::kInformation, "약가 갱신");
+    }
   }
 
   // The views answer by themselves when --yes or --no was given.

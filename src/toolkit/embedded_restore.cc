@@ -140,8 +140,8 @@ db::Status RestoreEmbedded(const std::string& backup_folder, const EmbeddedFiles
   return db::Status::Ok();
 }
 
-db::Status RecoverInterruptedRestore(const EmbeddedFiles& live, std::string* done) {
-  done->clear();
+db::Status RecoverInterruptedRestore(const EmbeddedFiles& live, RestoreRecovery* recovery) {
+  *recovery = RestoreRecovery::kNothing;
   const std::string journal = JournalOf(live);
   std::error_code error;
   fs::remove(journal + ".tmp", error);
@@ -151,7 +151,7 @@ db::Status RecoverInterruptedRestore(const EmbeddedFiles& live, std::string* don
     if (!s.ok()) return s;
     fs::remove(journal, error);
     SyncFolderOf(journal);
-    *done = "finished a restore that was interrupted after its copies were complete";
+    *recovery = RestoreRecovery::kFinished;
     return db::Status::Ok();
   }
   fs::remove(journal, error);
@@ -159,7 +159,7 @@ db::Status RecoverInterruptedRestore(const EmbeddedFiles& live, std::string* don
   for (const auto& pair : PairsOf(live)) staged = staged || fs::exists(pair.first, error);
   if (staged) {
     RemoveStaged(PairsOf(live));
-    *done = "removed the copies of a restore that was interrupted before it changed anything";
+    *recovery = RestoreRecovery::kUndone;
   }
   return db::Status::Ok();
 }

@@ -27,9 +27,17 @@ enum class RestoreStep { kCopyMain, kCopyRefer, kBeforeJournal, kBeforeSwap, kBe
 db::Status RestoreEmbedded(const std::string& backup_folder, const EmbeddedFiles& live,
                            const std::function<bool(RestoreStep)>& go_on);
 
+// What RecoverInterruptedRestore found and did.
+enum class RestoreRecovery {
+  kNothing,   // no restore was interrupted
+  kFinished,  // the journal was there: the backup's pair replaced the live pair
+  kUndone,    // copies without a journal were removed: the live pair stays as it was
+};
+
 // Ends a restore a kill interrupted: with a journal the staged pair replaces the live pair (the
-// restore is finished); without one, staged copies are removed (the old pair stays). `done`
-// tells what was done, empty when nothing was left over.
-db::Status RecoverInterruptedRestore(const EmbeddedFiles& live, std::string* done);
+// restore is finished); without one, staged copies are removed (the old pair stays). Every program
+// that opens the embedded store runs this first, under the data's lock, so that none works on a
+// half-swapped pair.
+db::Status RecoverInterruptedRestore(const EmbeddedFiles& live, RestoreRecovery* recovery);
 
 }  // namespace toolkit

@@ -1,6 +1,7 @@
 // What makes an update safe to try: the backup each run takes before it writes (kept, rotated and
 // put back with tx-store), and the dry run, which changes nothing of the pharmacy's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,10 @@
 
 #include "db/catalog.h"
 #include "e2e/program_run.h"
+#include "toolkit/backup.h"
+#include "toolkit/embedded_restore.h"
+#include "toolkit/kill_half_way.h"
+#include "toolkit/progress.h"
 
 namespace e2e {
 namespace {
@@ -174,6 +179,49 @@ TEST(RunBackupTest, KilledRunLeavesItsBackupAndTxStoreRestoresIt) {
 void ApplyDemoList(ProgramTree& program) {
   program.DeliverFixture("price-demo.MDB");
   ASSERT_EQ(program.RunUpdate(false).exit_status, 0);
+}
+
+// A restore killed between its two renames leaves a half-swapped pair; the next update finishes
+// the restore before it reads anything, under its lock, and works on the backup's pair.
+TEST(RestoreTest, AnUpdateFinishesARestoreAKillInterrupted) {
+  ProgramTree program(nullptr, {"--demo"});
+  const toolkit::EmbeddedFiles files{program.tree().Host(ProgramTree::kMain),
+                                     program.tree().Host(ProgramTree::kRefer)};
+  toolkit::BackupRequest request;
+  request.host_folder = program.tree().Host(kStaffBackups);
+  request.now.tm_year = 126;
+  request.now.tm_mday = 1;
+  toolkit::NoProgress quiet;
+  std::string backup;
+  ASSERT_TRUE(toolkit::DBGoBackUp(files, request, quiet, &backup).ok());
+  const auto backed_up = Pharmacy(program);
+  ApplyDemoList(program);
+  ASSERT_FALSE(Differing(Pharmacy(program), backed_up).empty());
+
+  ASSERT_TRUE(toolkit_test::KillHalfWay([&](int fd) {
+    toolkit::RestoreEmbedded(backup, files, [&](toolkit::RestoreStep step) {
+      if (step == toolkit::RestoreStep::kBetweenSwaps) {
+        const char byte = 1;
+        if (write(fd, &byte, 1) < 0) _exit(3);
+        for (;;) pause();
+      }
+      return true;
+    });
+  }));
+
+  // A dry run changes nothing of the pharmacy's own: what it finds after the recovery is exactly
+  // the backup's pair.
+  program.DeliverFixture("price-demo.MDB");
+  const RunResult dry = program.Run({"--console", "--yes", "--start", "--dry-run"});
+  EXPECT_EQ(dry.exit_status, 0) << dry.out << dry.err;
+  EXPECT_NE((dry.out + dry.err).find("중단되었던 백업 복원을 마쳤습니다"), std::string::npos)
+      << dry.out << dry.err;
+  EXPECT_EQ(Differing(Pharmacy(program), backed_up), std::vector<std::string>{});
+  for (const std::string& left :
+       {files.main + toolkit::kStagedSuffix, files.refer + toolkit::kStagedSuffix,
+        (fs::path(files.main).parent_path() / toolkit::kRestoreJournal).string()}) {
+    EXPECT_FALSE(fs::exists(left)) << left;
+  }
 }
 
 // On a server the run copies the tables it writes into a local file; tx-store puts them back, here

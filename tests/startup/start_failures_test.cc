@@ -25,7 +25,7 @@ struct StartRun : startup_test::Suite {
   StartRun() {
     ui.default_answer = ui::Answer::kYes;
     tree.WriteFile("C:\\Tarnexa\\DB\\.keep", "");
-    tree.WriteFile(kDelivered, "new prices");
+    tree.WriteFile(kDelivered, startup_test::FixtureBytes("price-small.MDB"));
   }
   int Main() {
     try {
@@ -108,7 +108,7 @@ TEST(StartFailuresTest, SettingsFileIsToldAsWhatItIs) {
         << r.FirstMessage();
     EXPECT_EQ(r.ui.messages[1].icon, ui::Icon::kCritical);
     EXPECT_EQ(fs::symlink_status(ini).type(), before.type()) << "the settings file was replaced";
-    EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices");
+    EXPECT_EQ(r.tree.ReadFile(kDelivered), startup_test::FixtureBytes("price-small.MDB"));
     EXPECT_FALSE(r.tree.Exists(kStaged));
     EXPECT_FALSE(r.ui.wait_window_open);
     if (c.plant == Plant::kUnreadable) fs::permissions(ini, fs::perms::owner_all);
@@ -147,7 +147,7 @@ TEST(StartFailuresTest, ReadOnlyPlacesAreFoundBeforeAnythingChanges) {
     EXPECT_EQ(text.rfind(c.message + r.Named(c.read_only) + "\r\n읽기 전용입니다", 0), 0u) << text;
     EXPECT_EQ(r.ui.messages[1].icon, ui::Icon::kCritical);
     EXPECT_EQ(r.Snapshot(), before);
-    EXPECT_EQ(r.tree.ReadFile(kDelivered), "new prices");
+    EXPECT_EQ(r.tree.ReadFile(kDelivered), startup_test::FixtureBytes("price-small.MDB"));
   }
 }
 

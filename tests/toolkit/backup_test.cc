@@ -231,12 +231,17 @@ TEST_F(BackupTest, ARestoreKilledAtAnyMomentLeavesTheOldPairOrTheNew) {
         return true;
       });
     }));
-    std::string done;
+    toolkit::RestoreRecovery done;
     ASSERT_TRUE(toolkit::RecoverInterruptedRestore(files_, &done).ok());
     const bool finished = kill_at == Step::kBeforeSwap || kill_at == Step::kBetweenSwaps;
     EXPECT_EQ(Pairs(files_.main, files_.refer), finished ? backed_up : before)
-        << static_cast<int>(kill_at) << " " << done;
-    EXPECT_EQ(done.empty(), kill_at == Step::kCopyMain) << done;  // nothing staged yet
+        << static_cast<int>(kill_at);
+    using Recovery = toolkit::RestoreRecovery;
+    // Nothing is staged yet when killed before the first copy.
+    EXPECT_EQ(done, finished                     ? Recovery::kFinished
+                    : kill_at == Step::kCopyMain ? Recovery::kNothing
+                                                 : Recovery::kUndone)
+        << static_cast<int>(kill_at);
     EXPECT_EQ(QueryRows(*OpenBoth(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     for (const std::string& left : {files_.main + ".restoring", files_.refer + ".restoring",
                                     data_ + "/tx-store-restore.journal"}) {
@@ -246,9 +251,9 @@ TEST_F(BackupTest, ARestoreKilledAtAnyMomentLeavesTheOldPairOrTheNew) {
   // Not interrupted: the backup's pair, and nothing left over.
   ASSERT_TRUE(toolkit::RestoreEmbedded(backup, files_, [](Step) { return true; }).ok());
   EXPECT_EQ(Pairs(files_.main, files_.refer), backed_up);
-  std::string done;
+  toolkit::RestoreRecovery done;
   ASSERT_TRUE(toolkit::RecoverInterruptedRestore(files_, &done).ok());
-  EXPECT_TRUE(done.empty());
+  EXPECT_EQ(done, toolkit::RestoreRecovery::kNothing);
 }
 
 TEST_F(BackupTest, RestoreRefusesADamagedBackupAndKeepsTheData) {
