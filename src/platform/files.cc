@@ -107,6 +107,28 @@ std::string TemporaryBeside(const std::string& to, int* suffix) {
 
 }  // namespace
 
+int ReplaceFile(const std::string& host_path, const std::string& text, bool flush) {
+  const std::string staging = host_path + ".new";
+  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int error = 0;
+  for (size_t at = 0; error == 0 && at < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+    } else if (n == 0) {
+      error = ENOSPC;
+    } else if (errno != EINTR) {
+      error = errno;
+    }
+  }
+  if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(staging.c_str(), host_path.c_str()) != 0) error = errno;
+  if (error != 0) std::remove(staging.c_str());
+  return error;
+}
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return ENOENT;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;

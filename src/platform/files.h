@@ -26,6 +26,11 @@ int CopyFileNoReplace(const std::string& from, const std::string& to);
 // file system cannot rename that way). Returns 0 or an errno value.
 int RenameNoReplace(const std::string& from, const std::string& to);
 
+// Replaces `host_path` with `text` whole: written to "<host_path>.new" (flushed to the disk first
+// when `flush`) and renamed over it, so that a kill or a failure leaves the old file or the new
+// one, never a part. Returns 0 or an errno value; on a failure the temporary file is gone.
+int ReplaceFile(const std::string& host_path, const std::string& text, bool flush);
+
 // The program folder: the folder of the executable as invoked (argv0 made absolute, symlinks not
 // resolved), else the folder of /proc/self/exe. Host path, no trailing "/".
 std::string ProgramFolder(const char* argv0);

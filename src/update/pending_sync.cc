@@ -228,19 +228,8 @@ db::Status PendingSync::WriteProgress(double previous_notice_date,
 }
 
 db::Status PendingSync::Replace(const std::string& text, bool flush) const {
-  const std::string staging = path_ + ".new";
-  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return FileError(staging, errno);
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                       (!flush || ::fsync(fd) == 0);
-  const int error = errno;
-  ::close(fd);
-  if (!written || std::rename(staging.c_str(), path_.c_str()) != 0) {
-    const int failure = written ? errno : error;
-    std::remove(staging.c_str());
-    return FileError(path_, failure);
-  }
-  return db::Status::Ok();
+  const int error = platform::ReplaceFile(path_, text, flush);
+  return error == 0 ? db::Status::Ok() : FileError(path_, error);
 }
 
 // A rename over the note after every batch costs milliseconds: ext4 starts writing the replaced

@@ -1,13 +1,12 @@
 #include "update/products_before.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/files.h"
 
 namespace update {
 
@@ -106,23 +105,8 @@ db::Status FileError(const std::string& path, int error) {
 db::Status KeepProductsBefore(const std::string& host_path, const std::string& notice_date,
                               const ProductStates& before) {
   const std::string text = Format(notice_date, before);
-  const std::string staging = host_path + ".new";
-  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return FileError(staging, errno);
-  bool written = true;
-  for (size_t at = 0; written && at < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-    written = n > 0;
-    if (written) at += static_cast<size_t>(n);
-  }
-  written = written && ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!written || std::rename(staging.c_str(), host_path.c_str()) != 0) {
-    const int failure = written ? errno : error;
-    std::remove(staging.c_str());
-    return FileError(host_path, failure);
-  }
+  const int error = platform::ReplaceFile(host_path, text, /*flush=*/true);
+  if (error != 0) return FileError(host_path, error);
   return db::Status::Ok();
 }
 
