@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "records/cls상품.h"
+#include "records/product_record.h"
 #include "records/route_code.h"
 #include "records/stock_on_hand.h"
 #include "report/price_change_files.h"

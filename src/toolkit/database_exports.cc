@@ -1,4 +1,4 @@
-#include "toolkit/cls데이타베이스.h"
+#include "toolkit/database_exports.h"
 
 #include <sys/stat.h>
 
