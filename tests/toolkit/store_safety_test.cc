@@ -151,8 +151,10 @@ int InterruptedStore(ProgramTree& program, const std::vector<std::string>& args,
     std::vector<const char*> argv{"/usr/bin/env", drive.c_str(), TX_STORE_BINARY};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+        std::freopen("/dev/null", "w", stderr) == nullptr) {
+      _exit(126);
+    }
     execv(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);
   }
