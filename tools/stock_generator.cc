@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "records/cls상품.h"
+#include "records/product_record.h"
 #include "tools/random.h"
 
 namespace tools {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/drive_map.h"
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 #include "ui/ui.h"
 #include "ui/update_window_view.h"
 
@@ -28,7 +28,7 @@ class FolderNamingUi : public ui::Ui {
       ui::UpdateWindowEvents& events) override {
     return inner_.CreateUpdateWindow(events);
   }
-  void ShowPriceChanges(const ui::PriceChanges& changes) override {
+  void ShowPriceChanges(const report::PriceChanges& changes) override {
     inner_.ShowPriceChanges(changes);
   }
 

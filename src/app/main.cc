@@ -28,7 +28,7 @@
 namespace {
 
 void PrintSummary(const update::RunSummary& summary) {
-  const ui::PriceChanges& c = summary.changes;
+  const report::PriceChanges& c = summary.changes;
   if (!c.backup.empty()) std::printf("갱신 전 백업: %s\n", c.backup.c_str());
   if (!summary.completed && summary.rows_failed == 0) return;
   if (c.dry_run) std::printf("모의 실행 (--dry-run): 약국 자료는 바뀌지 않았습니다. ");
@@ -54,7 +54,7 @@ void PrintSummary(const update::RunSummary& summary) {
   if (!summary.completed) return;
   if (c.stock_known) {
     std::printf("약가 인하 차액 합계 %s원 (현재고 기준)\n",
-                ui::MoneyText(c.cut_difference).c_str());
+                report::MoneyText(c.cut_difference).c_str());
   } else {
     std::printf("%s\n", c.stock_note.c_str());
   }

@@ -94,6 +94,27 @@ Status SetAutoCheckpointPages(Database& database, const std::string& pages) {
   return database.Execute("PRAGMA wal_autocheckpoint = " + pages);
 }
 
+Status ListSqliteTables(Database& database, const std::string& schema,
+                        std::vector<std::string>* tables) {
+  tables->clear();
+  std::unique_ptr<Recordset> rows;
+  Status status = database.Query(
+      "SELECT name FROM " + database.dialect().Quote(schema) +
+          ".sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+          "ORDER BY name",
+      &rows);
+  for (; status.ok() && !rows->eof(); status = rows->MoveNext()) {
+    tables->push_back(rows->field(0).AsText());
+  }
+  return status;
+}
+
+Status WriteSqliteFileHeader(Database& database) {
+  return database.Execute("PRAGMA user_version = 1");
+}
+
+Status MakeSqliteReadOnly(Database& database) { return database.Execute("PRAGMA query_only = 1"); }
+
 Status DetachSqliteFile(Database& database, const std::string& schema) {
   return database.Execute("DETACH DATABASE " + database.dialect().Quote(schema));
 }

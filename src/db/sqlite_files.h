@@ -48,6 +48,18 @@ std::string AutoCheckpointPages(Database& database);
 // Sets it to `pages`, a whole number of pages; any other value is refused.
 Status SetAutoCheckpointPages(Database& database, const std::string& pages);
 
+// The tables of `schema`'s file by name, leaving out the engine's own (sqlite_…). Reading them
+// inside a transaction also starts its read of that file.
+Status ListSqliteTables(Database& database, const std::string& schema,
+                        std::vector<std::string>* tables);
+
+// Writes the header of the connection's main file, so a file that OpenSqlite only named exists on
+// disk from here on (the engine makes it at the first write).
+Status WriteSqliteFileHeader(Database& database);
+
+// Refuses every write on the connection from here on: a snapshot stays what it was loaded as.
+Status MakeSqliteReadOnly(Database& database);
+
 // Detaches the file attached as `schema`.
 Status DetachSqliteFile(Database& database, const std::string& schema);
 

@@ -1,6 +1,6 @@
 #include "records/price_period.h"
 
-#include "records/cls상품.h"
+#include "records/product_record.h"
 #include "records/trim.h"
 
 namespace records {

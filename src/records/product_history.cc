@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "records/claims_file.h"
-#include "records/cls상품.h"
+#include "records/product_record.h"
 #include "records/trim.h"
 #include "records/yyyymmdd.h"
 

@@ -2,7 +2,7 @@
 // its stock quantities. None has a failure block: a failure is returned to the caller.
 #include <memory>
 
-#include "records/cls상품.h"
+#include "records/product_record.h"
 #include "records/yyyymmdd.h"
 
 namespace records {

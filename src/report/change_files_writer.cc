@@ -9,7 +9,7 @@ ChangeFilesWriter::~ChangeFilesWriter() {
 }
 
 void ChangeFilesWriter::Start(std::string host_folder, std::string stamp,
-                              ui::PriceChanges changes) {
+                              report::PriceChanges changes) {
   job_ = std::async(std::launch::async, [folder = std::move(host_folder), stamp = std::move(stamp),
                                          changes = std::move(changes)]() mutable {
     std::string error;
@@ -18,7 +18,7 @@ void ChangeFilesWriter::Start(std::string host_folder, std::string stamp,
   });
 }
 
-ui::PriceChanges ChangeFilesWriter::Wait(std::string* error) {
+report::PriceChanges ChangeFilesWriter::Wait(std::string* error) {
   auto [changes, why] = job_.get();
   *error = std::move(why);
   return std::move(changes);

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 
 namespace report {
 
@@ -18,14 +18,14 @@ class ChangeFilesWriter {
   ChangeFilesWriter& operator=(const ChangeFilesWriter&) = delete;
   ~ChangeFilesWriter();
 
-  void Start(std::string host_folder, std::string stamp, ui::PriceChanges changes);
+  void Start(std::string host_folder, std::string stamp, report::PriceChanges changes);
   bool started() const { return job_.valid(); }
   // Waits for the files and gives the changes back, with the paths of the files set; `error`
   // tells why they could not be written (empty when they were).
-  ui::PriceChanges Wait(std::string* error);
+  report::PriceChanges Wait(std::string* error);
 
  private:
-  std::future<std::pair<ui::PriceChanges, std::string>> job_;
+  std::future<std::pair<report::PriceChanges, std::string>> job_;
 };
 
 }  // namespace report

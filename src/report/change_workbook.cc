@@ -13,7 +13,7 @@ namespace report {
 
 namespace {
 
-using Kind = ui::PriceChange::Kind;
+using Kind = report::PriceChange::Kind;
 
 struct Formats {
   lxw_format* header;
@@ -62,23 +62,23 @@ void WriteText(lxw_worksheet* sheet, int row, int column, const std::string& tex
   if (!text.empty()) worksheet_write_string(sheet, row, column, text.c_str(), nullptr);
 }
 
-void WriteRow(lxw_worksheet* sheet, int row, const ui::PriceChange& r, bool stock_known,
+void WriteRow(lxw_worksheet* sheet, int row, const report::PriceChange& r, bool stock_known,
               const Formats& f) {
-  WriteText(sheet, row, 0, ui::KindName(r.kind));
+  WriteText(sheet, row, 0, report::KindName(r.kind));
   WriteText(sheet, row, 1, r.product_code);
   WriteText(sheet, row, 2, r.name);
   WriteText(sheet, row, 3, r.agency_code);
   WriteText(sheet, row, 4, r.standard_code);
   if (r.has_old_price())
-    worksheet_write_number(sheet, row, 5, ui::MoneyToWon(r.old_price), f.amount);
-  worksheet_write_number(sheet, row, 6, ui::MoneyToWon(r.new_price), f.amount);
+    worksheet_write_number(sheet, row, 5, report::MoneyToWon(r.old_price), f.amount);
+  worksheet_write_number(sheet, row, 6, report::MoneyToWon(r.new_price), f.amount);
   WriteDate(sheet, row, r.effective, f);
   if (r.has_old_price()) WriteText(sheet, row, 8, r.old_benefit);
   WriteText(sheet, row, 9, r.new_benefit);
   WriteText(sheet, row, 10, r.in_use ? "예" : "");
   if (stock_known) worksheet_write_number(sheet, row, 11, r.stock, f.quantity);
   if (stock_known && r.has_difference()) {
-    worksheet_write_number(sheet, row, 12, ui::MoneyToWon(r.difference), f.amount);
+    worksheet_write_number(sheet, row, 12, report::MoneyToWon(r.difference), f.amount);
   }
   WriteText(sheet, row, 13, r.details);
 }
@@ -100,23 +100,23 @@ void LayOut(lxw_worksheet* sheet, int last_row) {
 
 // One sheet of the rows `belongs` picks; with `total`, a last row holds the sum of the differences
 // (or, without the stock, why there is none).
-void AddSheet(lxw_workbook* book, const char* name, const ui::PriceChanges& changes,
+void AddSheet(lxw_workbook* book, const char* name, const report::PriceChanges& changes,
               bool (*belongs)(Kind), bool total, const Formats& f) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, name);
   int rows = 0;
-  for (const ui::PriceChange& r : changes.rows) rows += belongs(r.kind) ? 1 : 0;
+  for (const report::PriceChange& r : changes.rows) rows += belongs(r.kind) ? 1 : 0;
   LayOut(sheet, rows);
   for (int c = 0; c < kChangeColumns; ++c) {
     worksheet_write_string(sheet, 0, c, kChangeHeaders[c], f.header);
   }
   int at = 0;
-  for (const ui::PriceChange& r : changes.rows) {
+  for (const report::PriceChange& r : changes.rows) {
     if (belongs(r.kind)) WriteRow(sheet, ++at, r, changes.stock_known, f);
   }
   if (!total) return;
   if (changes.stock_known) {
     worksheet_write_string(sheet, at + 2, 11, "차액 합계", nullptr);
-    worksheet_write_number(sheet, at + 2, 12, ui::MoneyToWon(changes.cut_difference), f.total);
+    worksheet_write_number(sheet, at + 2, 12, report::MoneyToWon(changes.cut_difference), f.total);
   } else {
     worksheet_write_string(sheet, at + 2, 0, changes.stock_note.c_str(), nullptr);
   }
@@ -129,7 +129,7 @@ bool IsAddedOrDropped(Kind kind) { return !IsPriceOrOther(kind); }
 
 }  // namespace
 
-bool WriteChangeWorkbook(const std::string& path, const ui::PriceChanges& changes,
+bool WriteChangeWorkbook(const std::string& path, const report::PriceChanges& changes,
                          std::string* error) {
   // Rows go straight to the sheets' files instead of staying in memory: a large notice's
   // added products are some hundred thousand rows.

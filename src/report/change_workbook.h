@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 
 namespace report {
 
@@ -13,7 +13,7 @@ namespace report {
 // dates as date cells, amounts as numbers, and cells that do not apply left empty. The run's
 // backup, when one was made, is the document property "갱신 전 백업". False with `error` set
 // (Korean, with its cause) when it cannot be written.
-bool WriteChangeWorkbook(const std::string& path, const ui::PriceChanges& changes,
+bool WriteChangeWorkbook(const std::string& path, const report::PriceChanges& changes,
                          std::string* error);
 
 }  // namespace report

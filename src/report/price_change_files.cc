@@ -33,23 +33,23 @@ std::string Number(double value) {
 }
 
 // One row of the CSV, with the cells that do not apply left empty as in the workbook.
-void WriteCsvRow(std::ofstream& out, const ui::PriceChange& r, bool stock_known) {
-  out << ui::KindName(r.kind) << ',' << CsvField(r.product_code) << ',' << CsvField(r.name) << ','
-      << CsvField(r.agency_code) << ',' << CsvField(r.standard_code) << ','
-      << (r.has_old_price() ? ui::MoneyDecimal(r.old_price) : "") << ','
-      << ui::MoneyDecimal(r.new_price) << ',' << CsvField(r.effective) << ','
+void WriteCsvRow(std::ofstream& out, const report::PriceChange& r, bool stock_known) {
+  out << report::KindName(r.kind) << ',' << CsvField(r.product_code) << ',' << CsvField(r.name)
+      << ',' << CsvField(r.agency_code) << ',' << CsvField(r.standard_code) << ','
+      << (r.has_old_price() ? report::MoneyDecimal(r.old_price) : "") << ','
+      << report::MoneyDecimal(r.new_price) << ',' << CsvField(r.effective) << ','
       << CsvField(r.has_old_price() ? r.old_benefit : "") << ',' << CsvField(r.new_benefit) << ','
       << (r.in_use ? "예" : "") << ',' << (stock_known ? Number(r.stock) : "") << ','
-      << (stock_known && r.has_difference() ? ui::MoneyDecimal(r.difference) : "") << ','
+      << (stock_known && r.has_difference() ? report::MoneyDecimal(r.difference) : "") << ','
       << CsvField(r.details) << "\r\n";
 }
 
-bool WriteCsv(const std::string& path, const ui::PriceChanges& changes, std::string* error) {
+bool WriteCsv(const std::string& path, const report::PriceChanges& changes, std::string* error) {
   std::ofstream out(path, std::ios::binary);
   out << "\xEF\xBB\xBF";
   for (int c = 0; c < kChangeColumns; ++c) out << (c == 0 ? "" : ",") << kChangeHeaders[c];
   out << "\r\n";
-  for (const ui::PriceChange& r : changes.rows) WriteCsvRow(out, r, changes.stock_known);
+  for (const report::PriceChange& r : changes.rows) WriteCsvRow(out, r, changes.stock_known);
   errno = 0;
   out.close();
   if (out) return true;
@@ -60,7 +60,7 @@ bool WriteCsv(const std::string& path, const ui::PriceChanges& changes, std::str
 }  // namespace
 
 bool WritePriceChangeFiles(const std::string& host_folder, const std::string& stamp,
-                           ui::PriceChanges* changes, std::string* error) {
+                           report::PriceChanges* changes, std::string* error) {
   namespace fs = std::filesystem;
   if (!PrepareReportFolder(host_folder, error)) return false;
   const std::string base = host_folder + "/약가변동_" + (changes->dry_run ? "모의실행_" : "") +

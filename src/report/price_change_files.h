@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 
 namespace report {
 
@@ -14,6 +14,6 @@ namespace report {
 // changes->csv; on failure returns false with `error` set (Korean, naming the folder or file and
 // the cause) and leaves no partial file.
 bool WritePriceChangeFiles(const std::string& host_folder, const std::string& stamp,
-                           ui::PriceChanges* changes, std::string* error);
+                           report::PriceChanges* changes, std::string* error);
 
 }  // namespace report

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "records/clsDBF원료약품.h"
-#include "records/cls상품.h"
-#include "records/cls심평원상품.h"
+#include "records/insured_drug_price.h"
+#include "records/product_record.h"
+#include "records/raw_material_price.h"
 #include "records/yyyymmdd.h"
 
 namespace staff {

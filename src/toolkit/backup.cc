@@ -166,21 +166,19 @@ db::Status DBGoBackUp(const EmbeddedFiles& files, const BackupRequest& request, 
 db::Status DBGoBackUp(db::Database& server, const db::DumpLogin& login,
                       const BackupRequest& request, Progress& progress, std::string* made) {
   const db::Dialect& dialect = server.dialect();
-  const std::string statement = dialect.BackupStatement(login.database);
   progress.Stage("backup", 0);
-  if (!statement.empty()) {
+  if (dialect.has_backup_statement()) {
     const std::string name =
         FreeBackupName(request.host_folder, request.now, kServerBackupExtension);
     const std::string target = request.server_folder + "\\" + name + kServerBackupExtension;
-    db::Status status = server.Execute(statement, {target});
+    db::Status status = server.Execute(dialect.BackupStatement(login.database), {target});
     if (status.ok() && made != nullptr) *made = target;
     return status;
   }
-  std::vector<std::string> environment;
-  const std::vector<std::string> probe = dialect.DumpCommand(login, "", &environment);
-  if (probe.empty()) {
+  if (!dialect.has_dump_program()) {
     return db::Status::Error(-1, "a " + dialect.name() + " server has no backup here", kSource);
   }
+  std::vector<std::string> environment;
   auto dump = [&](const std::string& partial) {
     environment.clear();
     const std::vector<std::string> command = dialect.DumpCommand(login, partial, &environment);

@@ -5,6 +5,7 @@
 #include "database/pharmacy_schema.h"
 #include "db/catalog.h"
 #include "db/engines.h"
+#include "db/sqlite_files.h"
 #include "toolkit/data_copy.h"
 #include "toolkit/migration_fit.h"
 #include "toolkit/table_copy.h"
@@ -23,21 +24,12 @@ db::Status OpenSource(const EmbeddedFiles& files, std::unique_ptr<db::Database>*
   db::Status status = db::OpenSqlite(files.main, false, &source);
   if (status.ok()) status = source->Execute("ATTACH ? AS refer", {files.refer});
   if (status.ok()) status = source->Execute("BEGIN");
+  // Reading each file's table list starts the transaction's read of both files.
+  std::vector<std::string> tables;
   for (const char* schema : {"main", "refer"}) {
-    if (status.ok()) {
-      status = source->Execute(std::string("SELECT count(*) FROM ") + schema + ".sqlite_master");
-    }
+    if (status.ok()) status = db::ListSqliteTables(*source, schema, &tables);
   }
   if (status.ok()) *out = std::move(source);
-  return status;
-}
-
-db::Status Texts(db::Database& database, const std::string& sql, std::vector<std::string>* out) {
-  std::unique_ptr<db::Recordset> rows;
-  db::Status status = database.Query(sql, &rows);
-  for (; status.ok() && !rows->eof(); status = rows->MoveNext()) {
-    out->push_back(rows->field(0).AsText());
-  }
   return status;
 }
 
@@ -140,13 +132,9 @@ db::Status MoveToServer(const EmbeddedFiles& files, db::Database& server, Progre
   db::Status status = OpenSource(files, &source);
   std::vector<std::string> tables;
   for (const char* schema : {"main", "refer"}) {
-    if (status.ok()) {
-      status = Texts(*source,
-                     std::string("SELECT name FROM ") + schema +
-                         ".sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                         "ESCAPE '\\' ORDER BY name",
-                     &tables);
-    }
+    std::vector<std::string> of_file;
+    if (status.ok()) status = db::ListSqliteTables(*source, schema, &of_file);
+    tables.insert(tables.end(), of_file.begin(), of_file.end());
   }
   bool make_schema = false;
   if (status.ok()) status = NeedsSchema(server, tables, &make_schema);

@@ -28,7 +28,10 @@ db::Status CheckValuesFit(db::Database& source, const std::string& table, db::Da
   if (!s.ok()) return s;
   const db::Dialect& d = source.dialect();
   const bool has_code = HasColumn(source_columns, "상품코드");
-  const std::string row_key = has_code ? d.Quote("상품코드") : "rowid";
+  // A row without a product code is named by its place in the stored order.
+  const std::string row_key = has_code               ? d.Quote("상품코드")
+                              : d.has_stored_order() ? d.StoredOrderKey(d.Quote(table))
+                                                     : "NULL";
   for (const db::CatalogColumn& column : server_columns) {
     if (column.kind != db::ColumnKind::kText || column.size <= 0 ||
         !HasColumn(source_columns, column.name)) {

@@ -22,8 +22,8 @@ std::string Text(AdminOutcome outcome) {
 
 AdminOutcome RunAdmin(db::Database& connection, db::AdminOperation op, const std::string& database,
                       const std::string& argument, db::Status* failure) {
+  if (!connection.dialect().administers(op)) return AdminOutcome::kNotOnThisServer;
   const db::BoundSql statement = connection.dialect().AdminStatement(op, database, argument);
-  if (statement.sql.empty()) return AdminOutcome::kNotOnThisServer;
   const db::Status status = connection.Execute(statement.sql, statement.params);
   if (failure != nullptr) *failure = status;
   return status.ok() ? AdminOutcome::kDone : AdminOutcome::kFailed;
@@ -66,9 +66,9 @@ std::string DBSQL데이터축소(db::Database& connection, const std::string& na
 
 bool DBSQL_DBName(db::Database& connection, std::vector<std::string>* names,
                   std::string* result_text) {
+  if (!connection.dialect().administers(db::AdminOperation::kList)) return false;
   const db::BoundSql statement =
       connection.dialect().AdminStatement(db::AdminOperation::kList, "", "");
-  if (statement.sql.empty()) return false;
   std::unique_ptr<db::Recordset> rows;
   if (!connection.Query(statement.sql, statement.params, &rows).ok()) return false;
   names->clear();

@@ -2,6 +2,7 @@
 
 #include "db/bulk_loader.h"
 #include "db/sqlite_database.h"
+#include "db/sqlite_files.h"
 
 namespace toolkit {
 
@@ -25,7 +26,7 @@ db::Status BuildSnapshot(const std::string& name, const std::vector<SnapshotTabl
     if (status.ok()) status = loader.Flush();
   }
   if (status.ok()) status = memory->Commit();
-  if (status.ok()) status = memory->Execute("PRAGMA query_only = 1");
+  if (status.ok()) status = db::MakeSqliteReadOnly(*memory);
   if (!status.ok()) return status;
   *out = std::move(memory);
   return db::Status::Ok();

@@ -3,6 +3,10 @@
 #include <memory>
 #include <string>
 
+namespace report {
+struct PriceChanges;
+}  // namespace report
+
 namespace ui {
 
 enum class Icon { kNone, kInformation, kCritical, kQuestion };
@@ -19,7 +23,6 @@ class WaitWindow {
 };
 
 class UpdateWindowEvents;
-struct PriceChanges;
 class UpdateWindowView;
 
 // The front end the program's logic talks to: Qt windows, the terminal, or a recording fake.
@@ -36,7 +39,7 @@ class Ui {
   // After a run's success message: what the run changed (the counts, the sum of the differences
   // on price cuts, the table of changes). Views without a window of their own show nothing: the
   // program prints the counts when it ends.
-  virtual void ShowPriceChanges(const PriceChanges& /*changes*/) {}
+  virtual void ShowPriceChanges(const report::PriceChanges& /*changes*/) {}
 };
 
 }  // namespace ui

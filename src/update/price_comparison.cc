@@ -15,7 +15,7 @@ namespace {
 // Products per chunk of the change count's read.
 constexpr int64_t kChunkRows = 1000;
 
-ui::Money MoneyOf(const db::Value& value) { return ui::MoneyFromWon(value.AsDouble(0)); }
+report::Money MoneyOf(const db::Value& value) { return report::MoneyFromWon(value.AsDouble(0)); }
 
 bool Current(const ProductState& p, const std::string& notice) {
   return !p.agency_code.empty() && !p.start.empty() && p.start <= notice && p.end >= notice;
@@ -37,9 +37,9 @@ std::string Details(const ProductState& was, const ProductState& now) {
   return out;
 }
 
-ui::PriceChange RowOf(ui::PriceChange::Kind kind, const std::string& code,
-                      const ProductState* before, const ProductState& after, bool stock_known) {
-  ui::PriceChange row;
+report::PriceChange RowOf(report::PriceChange::Kind kind, const std::string& code,
+                          const ProductState* before, const ProductState& after, bool stock_known) {
+  report::PriceChange row;
   row.kind = kind;
   row.product_code = code;
   row.name = after.name;
@@ -53,8 +53,8 @@ ui::PriceChange RowOf(ui::PriceChange::Kind kind, const std::string& code,
   if (before != nullptr) row.details = Details(*before, after);
   row.in_use = after.in_use;
   row.stock = stock_known ? after.stock : 0;
-  if (kind == ui::PriceChange::Kind::kCut && stock_known && after.stock > 0) {
-    row.difference = ui::MoneyDifference(row.old_price, row.new_price, after.stock);
+  if (kind == report::PriceChange::Kind::kCut && stock_known && after.stock > 0) {
+    row.difference = report::MoneyDifference(row.old_price, row.new_price, after.stock);
   }
   return row;
 }
@@ -133,8 +133,8 @@ namespace {
 // Counts one product as it stands after the run against `was` (null: added by the run).
 void CountProduct(const std::string& code, const ProductState* was, const ProductState& now,
                   const std::unordered_set<std::string>& current_codes,
-                  const std::string& notice_date, ui::PriceChanges* changes) {
-  using Kind = ui::PriceChange::Kind;
+                  const std::string& notice_date, report::PriceChanges* changes) {
+  using Kind = report::PriceChange::Kind;
   const bool stock = changes->stock_known;
   if (was == nullptr) {
     ++changes->added;
@@ -156,7 +156,7 @@ void CountProduct(const std::string& code, const ProductState* was, const Produc
     if (now.in_use) ++(kind == Kind::kRaised ? changes->raised_in_use : changes->cut_in_use);
     changes->rows.push_back(RowOf(kind, code, was, now, stock));
     changes->cut_difference =
-        ui::AddMoney(changes->cut_difference, changes->rows.back().difference);
+        report::AddMoney(changes->cut_difference, changes->rows.back().difference);
   } else if (other_changed) {
     ++changes->other;
     if (now.in_use) ++changes->other_in_use;
@@ -166,7 +166,7 @@ void CountProduct(const std::string& code, const ProductState* was, const Produc
   }
 }
 
-void SortRows(ui::PriceChanges* changes) {
+void SortRows(report::PriceChanges* changes) {
   std::sort(changes->rows.begin(), changes->rows.end(), [](const auto& a, const auto& b) {
     return std::tie(a.kind, a.product_code) < std::tie(b.kind, b.product_code);
   });
@@ -174,10 +174,10 @@ void SortRows(ui::PriceChanges* changes) {
 
 }  // namespace
 
-ui::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
-                               const std::unordered_set<std::string>& current_codes,
-                               const std::string& notice_date, bool stock_known) {
-  ui::PriceChanges changes;
+report::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
+                                   const std::unordered_set<std::string>& current_codes,
+                                   const std::string& notice_date, bool stock_known) {
+  report::PriceChanges changes;
   changes.notice_date = notice_date;
   changes.stock_known = stock_known;
   for (const auto& [code, now] : after) {
@@ -194,8 +194,8 @@ db::Status CompareWithStored(db::Database& db, const std::string& products,
                              const std::unordered_set<std::string>& current_codes,
                              const std::string& notice_date,
                              const std::unordered_map<std::string, double>* stock,
-                             ui::PriceChanges* changes, int64_t* products_read) {
-  *changes = ui::PriceChanges();
+                             report::PriceChanges* changes, int64_t* products_read) {
+  *changes = report::PriceChanges();
   changes->notice_date = notice_date;
   changes->stock_known = stock != nullptr;
   *products_read = 0;

@@ -7,16 +7,16 @@
 #include <unordered_set>
 
 #include "db/database.h"
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 
 namespace update {
 
 // One product as the change report compares it before and after a run.
 struct ProductState {
   std::string name, agency_code, standard_code, start, end, benefit;
-  ui::Money price = 0;  // 약가1
-  bool in_use = false;  // 사용구분 ≠ 0
-  double stock = 0;     // stock on hand (records::StockOnHand); not read from the products
+  report::Money price = 0;  // 약가1
+  bool in_use = false;      // 사용구분 ≠ 0
+  double stock = 0;         // stock on hand (records::StockOnHand); not read from the products
 };
 using ProductStates = std::unordered_map<std::string, ProductState>;  // by 상품코드
 
@@ -37,9 +37,9 @@ db::Status ReadCurrentCodes(db::Database& db, const std::string& master,
 // added product, and every product whose own period was current before the run and whose code has
 // no current period in the master any more. Rows are ordered by kind, then by product code.
 // Without `stock_known` the differences are not computed.
-ui::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
-                               const std::unordered_set<std::string>& current_codes,
-                               const std::string& notice_date, bool stock_known = true);
+report::PriceChanges ComparePrices(const ProductStates& before, const ProductStates& after,
+                                   const std::unordered_set<std::string>& current_codes,
+                                   const std::string& notice_date, bool stock_known = true);
 
 // The same counts, reading the products after the run from `products` row by row instead of
 // from a second map of every product, each with its stock on hand from `stock` (by 상품코드; null
@@ -50,6 +50,6 @@ db::Status CompareWithStored(db::Database& db, const std::string& products,
                              const std::unordered_set<std::string>& current_codes,
                              const std::string& notice_date,
                              const std::unordered_map<std::string, double>* stock,
-                             ui::PriceChanges* changes, int64_t* products_read);
+                             report::PriceChanges* changes, int64_t* products_read);
 
 }  // namespace update

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "records/cls상품.h"
+#include "records/product_record.h"
 #include "records/route_code.h"
 #include "records/stock_on_hand.h"
 #include "report/price_change_files.h"
@@ -906,7 +906,7 @@ void ProductSync::ReportChanges() {
     s = CompareWithStored(Db(), Table("상품"), before_, current_codes, notice_,
                           stock_known ? &stock_ : nullptr, &summary_.changes, &products);
   }
-  if (!s.ok()) summary_.changes = ui::PriceChanges();
+  if (!s.ok()) summary_.changes = report::PriceChanges();
   summary_.changes.counted = s.ok();
   if (!stock_known) summary_.changes.stock_note = StockNote(stock_read_);
   std::string error = s.ok() ? "" : "변경 건수를 세지 못했습니다: " + s.description();
@@ -926,7 +926,7 @@ void ProductSync::ReportChanges() {
     if (!run_.change_report_host_folder.empty() && run_.change_files != nullptr) {
       // The timing and any failure are taken up where the writer is waited for.
       run_.change_files->Start(run_.change_report_host_folder, stamp, std::move(summary_.changes));
-      summary_.changes = ui::PriceChanges();
+      summary_.changes = report::PriceChanges();
       return;
     }
     if (!run_.change_report_host_folder.empty()) {

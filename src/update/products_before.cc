@@ -89,7 +89,7 @@ bool Parse(const std::string& data, const std::string& notice_date, ProductState
       if (!in.Text(text)) return false;
     }
     if (!in.Number(&price) || !in.Number(&in_use)) return false;
-    p.price = static_cast<ui::Money>(price);
+    p.price = static_cast<report::Money>(price);
     p.in_use = in_use != 0;
     (*out)[code] = std::move(p);
   }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 
 namespace update {
 
@@ -13,7 +13,7 @@ struct RunSummary {
   int64_t products_added = 0;  // new products
   // What the run did to each product, counted from the products before and after it; set when
   // the run completed.
-  ui::PriceChanges changes;
+  report::PriceChanges changes;
   int64_t rows_failed = 0;  // price rows whose statements failed (each is in Error.LOG)
   // Why the change report could not be made (Korean, with its cause); empty when it was, or when
   // none was asked for. The update stands, but the run does not end as a full success.

@@ -101,7 +101,7 @@ void frm보험약품갱신::OnCloseClicked() { Finish(RunResult{Outcome::kCancel
 void frm보험약품갱신::Finish(RunResult result) {
   // The window keeps the counts; the change rows (tens of megabytes for a large notice) go only
   // with the result Show() hands out.
-  std::vector<ui::PriceChange> rows = std::move(result.summary.changes.rows);
+  std::vector<report::PriceChange> rows = std::move(result.summary.changes.rows);
   summary_ = result.summary;
   result.summary.changes.rows = std::move(rows);
   result_ = std::move(result);

@@ -19,6 +19,7 @@
 
 #include "db/catalog.h"
 #include "db/engines.h"
+#include "support/ends_within.h"
 
 namespace db {
 namespace {
@@ -362,23 +363,7 @@ TEST_F(DamagedFileTest, ADateOutsideAccessRangeIsRefused) {
       << status.ToString();
 }
 
-// Runs `body` in a child process and tells whether it ended within `seconds` with status 0: a call
-// that hangs cannot take the test run with it.
-bool EndsWithin(int seconds, const std::function<bool()>& body) {
-  pid_t child = fork();
-  if (child == 0) _exit(body() ? 0 : 1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing_support::EndsWithin;
 
 // libmdb parses the property blobs of the catalog (KKD/MR2) trusting their record lengths: a
 // length of 0 made it loop for ever, taking memory (found by the Access-reader fuzz target;

@@ -60,6 +60,29 @@ TEST_F(SqliteFilesTest, ListsAttachedFilesAndSwitchesTheirModes) {
   EXPECT_EQ(SetJournalMode(*Open("other.db"), "", "delete"), "delete");
 }
 
+// A file named but not yet written exists once its header is written; an attached file's tables
+// are listed without the engine's own; a read-only connection refuses writes but still reads.
+TEST_F(SqliteFilesTest, WritesTheHeaderListsTablesAndTurnsReadOnly) {
+  std::unique_ptr<Database> main = Open("main.db");
+  ASSERT_TRUE(WriteSqliteFileHeader(*main).ok());
+  EXPECT_GT(fs::file_size(Path("main.db")), 0u);
+  ASSERT_TRUE(main->Execute("ATTACH DATABASE ? AS \"그 파일\"", {Path("other.db")}).ok());
+  ASSERT_TRUE(
+      main->Execute("CREATE TABLE \"그 파일\".\"상품\" (v INTEGER PRIMARY KEY AUTOINCREMENT)")
+          .ok());
+  ASSERT_TRUE(main->Execute("CREATE TABLE \"그 파일\".a (v TEXT)").ok());
+  std::vector<std::string> tables{"left over"};
+  ASSERT_TRUE(ListSqliteTables(*main, "그 파일", &tables).ok());
+  EXPECT_EQ(tables, (std::vector<std::string>{"a", "상품"}));  // no sqlite_sequence
+  ASSERT_TRUE(ListSqliteTables(*main, "main", &tables).ok());
+  EXPECT_TRUE(tables.empty());
+
+  ASSERT_TRUE(MakeSqliteReadOnly(*main).ok());
+  EXPECT_FALSE(main->Execute("INSERT INTO a VALUES ('x')").ok());
+  std::unique_ptr<Recordset> rows;
+  EXPECT_TRUE(main->Query("SELECT COUNT(*) FROM a", &rows).ok());
+}
+
 // A setting's value may come from a file (the resume note notes each file's journal mode): any
 // value that is not a setting's name is refused before it reaches a statement.
 TEST_F(SqliteFilesTest, RefusesValuesThatAreNoSetting) {

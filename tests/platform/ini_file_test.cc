@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/text.h"
+#include "support/ends_within.h"
 #include "support/suite_tree.h"
 
 namespace platform {
@@ -222,22 +223,7 @@ TEST_F(IniFileTest, FailedWriteLeavesFileWhole) {
       << "no temporary file left behind";
 }
 
-// Runs `body` in a child process: true when it ends within `seconds` and returns true.
-bool EndsWithin(int seconds, const std::function<bool()>& body) {
-  pid_t child = fork();
-  if (child == 0) _exit(body() ? 0 : 1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing_support::EndsWithin;
 
 TEST_F(IniFileTest, SpecialFilesReadAsMissingAndAreNotWritten) {
   std::string fifo = tree_.Host("C:\\fifo.ini");

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "record_store_fixture.h"
-#include "records/clsDBF원료약품.h"
-#include "records/cls상품.h"
-#include "records/cls심평원상품.h"
+#include "records/insured_drug_price.h"
+#include "records/product_record.h"
+#include "records/raw_material_price.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "record_store_fixture.h"
-#include "records/cls상품.h"
+#include "records/product_record.h"
 
 namespace {
 

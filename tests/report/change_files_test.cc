@@ -13,11 +13,12 @@ namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = ui::PriceChange::Kind;
-constexpr ui::Money kWon = 10000;
+using Kind = report::PriceChange::Kind;
+constexpr report::Money kWon = 10000;
 
-ui::PriceChange Row(Kind kind, const char* code, ui::Money was, ui::Money now, double stock) {
-  ui::PriceChange r;
+report::PriceChange Row(Kind kind, const char* code, report::Money was, report::Money now,
+                        double stock) {
+  report::PriceChange r;
   r.kind = kind;
   r.product_code = code;
   r.name = std::string("약품 ") + code;
@@ -30,13 +31,13 @@ ui::PriceChange Row(Kind kind, const char* code, ui::Money was, ui::Money now, d
   r.new_benefit = "1";
   r.in_use = kind == Kind::kCut;
   r.stock = stock;
-  if (kind == Kind::kCut) r.difference = ui::MoneyDifference(was, now, stock);
+  if (kind == Kind::kCut) r.difference = report::MoneyDifference(was, now, stock);
   return r;
 }
 
 // A change of every kind; the total is the one cut's difference.
-ui::PriceChanges Changes(bool stock_known) {
-  ui::PriceChanges c;
+report::PriceChanges Changes(bool stock_known) {
+  report::PriceChanges c;
   c.notice_date = "20261201";
   c.stock_known = stock_known;
   if (!stock_known)
@@ -109,7 +110,7 @@ print('\n'.join(out))
 TEST_F(ChangeFilesTest, WorkbookPrintsAndCalculatesAndEqualsTheCsv) {
   for (bool stock_known : {true, false}) {
     SCOPED_TRACE(stock_known ? "with stock" : "without stock");
-    ui::PriceChanges changes = Changes(stock_known);
+    report::PriceChanges changes = Changes(stock_known);
     std::string error;
     ASSERT_TRUE(WritePriceChangeFiles(folder_.string(), stock_known ? "1" : "2", &changes, &error))
         << error;
@@ -154,7 +155,7 @@ TEST_F(ChangeFilesTest, FolderThatCannotHoldTheReportNamesTheCause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder.string());
     if (c.folder.filename() == "read-only" && ::geteuid() == 0) continue;  // root writes anyway
-    ui::PriceChanges changes = Changes(true);
+    report::PriceChanges changes = Changes(true);
     std::string error;
     EXPECT_FALSE(WritePriceChangeFiles(c.folder.string(), "1", &changes, &error));
     EXPECT_NE(error.find(c.folder.string()), std::string::npos) << error;
@@ -171,7 +172,7 @@ TEST_F(ChangeFilesTest, FullDiskNamesTheCauseAndLeavesNoFile) {
     SCOPED_TRACE(full);
     const fs::path base = folder_ / (std::string("약가변동_20261201_") + full + "-stamp");
     fs::create_symlink("/dev/full", base.string() + full);
-    ui::PriceChanges changes = Changes(true);
+    report::PriceChanges changes = Changes(true);
     std::string error;
     EXPECT_FALSE(
         WritePriceChangeFiles(folder_.string(), std::string(full) + "-stamp", &changes, &error));

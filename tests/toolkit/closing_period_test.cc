@@ -4,7 +4,7 @@
 #include "database/temp_database.h"
 #include "db/engines.h"
 #include "support/query_rows.h"
-#include "toolkit/cls데이타베이스.h"
+#include "toolkit/database_exports.h"
 #include "toolkit/toolkit_fixture.h"
 
 namespace {

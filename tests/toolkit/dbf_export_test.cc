@@ -4,7 +4,7 @@
 
 #include "db/dbf_file.h"
 #include "platform/text.h"
-#include "toolkit/cls데이타베이스.h"
+#include "toolkit/database_exports.h"
 #include "toolkit/toolkit_fixture.h"
 
 namespace {

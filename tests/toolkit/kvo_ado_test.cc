@@ -2,7 +2,7 @@
 
 #include "db/ddl.h"
 #include "support/query_rows.h"
-#include "toolkit/cls데이타베이스.h"
+#include "toolkit/database_exports.h"
 #include "toolkit/kvo_ado.h"
 #include "toolkit/toolkit_fixture.h"
 

@@ -23,8 +23,8 @@
 namespace ui {
 namespace {
 
-using Kind = PriceChange::Kind;
-constexpr Money kWon = 10000;
+using Kind = report::PriceChange::Kind;
+constexpr report::Money kWon = 10000;
 
 std::string Env(const char* name, const char* otherwise) {
   const char* value = std::getenv(name);
@@ -33,11 +33,11 @@ std::string Env(const char* name, const char* otherwise) {
 
 // A large notice: many rows of every kind, the widest numbers a pharmacy meets, long names and a
 // row that says what else changed.
-PriceChanges LargeNotice() {
-  PriceChanges c;
+report::PriceChanges LargeNotice() {
+  report::PriceChanges c;
   c.notice_date = "20261201";
   for (int i = 0; i < 400; ++i) {
-    PriceChange r;
+    report::PriceChange r;
     r.kind = i % 5 == 0 ? Kind::kRaised : i % 5 == 4 ? Kind::kAdded : Kind::kCut;
     r.product_code = "00000" + std::to_string(10000 + i);
     r.name = i % 7 == 0 ? "아모디핀베실산염·발사르탄·히드로클로로티아지드 복합정 10/160/25mg"
@@ -50,12 +50,13 @@ PriceChanges LargeNotice() {
     r.old_benefit = r.new_benefit = "1";
     r.in_use = i % 2 == 0;
     r.stock = i % 3 == 0 ? 0 : 1234.5 + i;
-    if (r.kind == Kind::kCut) r.difference = MoneyDifference(r.old_price, r.new_price, r.stock);
-    c.cut_difference = AddMoney(c.cut_difference, r.difference);
+    if (r.kind == Kind::kCut)
+      r.difference = report::MoneyDifference(r.old_price, r.new_price, r.stock);
+    c.cut_difference = report::AddMoney(c.cut_difference, r.difference);
     ++(r.kind == Kind::kRaised ? c.raised : r.kind == Kind::kCut ? c.cut : c.added);
     c.rows.push_back(r);
   }
-  PriceChange other;
+  report::PriceChange other;
   other.kind = Kind::kOther;
   other.product_code = "0000099999";
   other.name = "세티리진정10mg";
@@ -91,7 +92,7 @@ class PriceWindowOnScreen : public testing::Test {
 };
 
 TEST_F(PriceWindowOnScreen, EveryCellFitsAndEnterCloses) {
-  const PriceChanges changes = LargeNotice();
+  const report::PriceChanges changes = LargeNotice();
   int opened = 0;
   PriceChangeWindow window(changes, nullptr, [&opened](const QUrl&) { ++opened; });
   window.show();

@@ -267,8 +267,8 @@ TEST_F(QtViews, CommandLineAnswersQuestionsWithoutShowingThem) {
 // The result window after a run: the filters narrow the table, and the window is saved with its
 // Korean text.
 TEST_F(QtViews, PriceChangeWindowFiltersTheTable) {
-  using Kind = PriceChange::Kind;
-  PriceChanges changes;
+  using Kind = report::PriceChange::Kind;
+  report::PriceChanges changes;
   changes.notice_date = "20261201";
   changes.raised = 1;
   changes.cut = 2;
@@ -278,7 +278,7 @@ TEST_F(QtViews, PriceChangeWindowFiltersTheTable) {
   changes.cut_difference = 3 * 150 * 10000 + 12 * 40 * 10000;
   auto row = [](Kind kind, const char* code, const char* name, int old_price, int new_price,
                 bool in_use, double stock) {
-    PriceChange r;
+    report::PriceChange r;
     r.kind = kind;
     r.product_code = code;
     r.name = name;
@@ -290,7 +290,7 @@ TEST_F(QtViews, PriceChangeWindowFiltersTheTable) {
     r.in_use = in_use;
     r.stock = stock;
     if (kind == Kind::kCut)
-      r.difference = static_cast<Money>((old_price - new_price) * stock) * 10000;
+      r.difference = static_cast<report::Money>((old_price - new_price) * stock) * 10000;
     return r;
   };
   changes.rows = {row(Kind::kRaised, "0000000011", "아목시실린캡슐500mg", 120, 130, true, 5),

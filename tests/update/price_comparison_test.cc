@@ -8,15 +8,15 @@
 #include <string>
 #include <tuple>
 
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 
 namespace update {
 namespace {
 
-using Kind = ui::PriceChange::Kind;
-constexpr ui::Money kWon = 10000;
+using Kind = report::PriceChange::Kind;
+constexpr report::Money kWon = 10000;
 
-ProductState Product(ui::Money price, const char* benefit = "1", double stock = 0) {
+ProductState Product(report::Money price, const char* benefit = "1", double stock = 0) {
   ProductState p;
   p.name = "타이레놀정500mg";
   p.agency_code = "641900010";
@@ -35,7 +35,7 @@ ProductState Renamed(ProductState p) {
 }
 
 // The counter a single product landed in.
-std::string CountedAs(const ui::PriceChanges& c) {
+std::string CountedAs(const report::PriceChanges& c) {
   if (c.raised) return "raised";
   if (c.cut) return "cut";
   if (c.other) return "other";
@@ -52,7 +52,7 @@ TEST(ComparePricesTest, EachProductIsCountedByWhatChanged) {
     bool code_current;
     const char* counted;
     std::optional<Kind> row;
-    ui::Money difference;
+    report::Money difference;
   } cases[] = {
       {"raised", Product(100 * kWon), Product(120 * kWon), true, "raised", Kind::kRaised, 0},
       {"cut with stock", Product(100 * kWon, "1", 7), Product(85 * kWon + 5000, "1", 7), true,
@@ -74,7 +74,7 @@ TEST(ComparePricesTest, EachProductIsCountedByWhatChanged) {
     after["0000000001"] = c.after;
     std::unordered_set<std::string> current;
     if (c.code_current) current.insert("641900010");
-    const ui::PriceChanges changes = ComparePrices(before, after, current, "20261201");
+    const report::PriceChanges changes = ComparePrices(before, after, current, "20261201");
     EXPECT_EQ(CountedAs(changes), c.counted);
     ASSERT_EQ(changes.rows.size(), c.row ? 1u : 0u);
     if (!c.row) continue;
@@ -90,7 +90,8 @@ TEST(ComparePricesTest, EachProductIsCountedByWhatChanged) {
 TEST(ComparePricesTest, RowsComeByKindThenProductCode) {
   ProductStates before, after;
   std::unordered_set<std::string> current = {"641900010"};
-  const ui::Money prices[] = {120 * kWon, 80 * kWon, 100 * kWon};  // raised, cut, benefit changed
+  const report::Money prices[] = {120 * kWon, 80 * kWon,
+                                  100 * kWon};  // raised, cut, benefit changed
   for (int i = 0; i < 500; ++i) {
     const std::string code = std::to_string(1000 + (i * 7919) % 500);
     ProductState was = Product(100 * kWon);
@@ -99,13 +100,13 @@ TEST(ComparePricesTest, RowsComeByKindThenProductCode) {
     if (i % 4 != 3) before[code] = was;  // every fourth one is added by the run
     after[code] = now;
   }
-  const ui::PriceChanges changes = ComparePrices(before, after, current, "20261201");
+  const report::PriceChanges changes = ComparePrices(before, after, current, "20261201");
   ASSERT_EQ(changes.rows.size(), 500u);
   for (size_t i = 0; i < changes.rows.size(); ++i) {
-    const ui::PriceChange& row = changes.rows[i];
+    const report::PriceChange& row = changes.rows[i];
     EXPECT_EQ(row.name, "상품" + row.product_code) << i;
     if (i == 0) continue;
-    const ui::PriceChange& last = changes.rows[i - 1];
+    const report::PriceChange& last = changes.rows[i - 1];
     EXPECT_TRUE(std::tie(last.kind, last.product_code) < std::tie(row.kind, row.product_code)) << i;
   }
 }
@@ -130,7 +131,7 @@ TEST(ComparePricesTest, OtherRowsSayWhatChanged) {
   for (const auto& c : cases) {
     ProductState now = was;
     c.change(&now);
-    const ui::PriceChanges changes =
+    const report::PriceChanges changes =
         ComparePrices({{"1", was}}, {{"1", now}}, {"641900010", "641900011"}, "20261201");
     ASSERT_EQ(changes.rows.size(), 1u) << c.details;
     EXPECT_EQ(changes.other, 1);
@@ -141,7 +142,7 @@ TEST(ComparePricesTest, OtherRowsSayWhatChanged) {
 
 // Without the stock the products are counted all the same; no difference is computed.
 TEST(ComparePricesTest, CountsDoNotDependOnTheStock) {
-  const ui::PriceChanges changes =
+  const report::PriceChanges changes =
       ComparePrices({{"1", Product(100 * kWon, "1", 7)}}, {{"1", Product(90 * kWon, "1", 7)}},
                     {"641900010"}, "20261201", /*stock_known=*/false);
   EXPECT_EQ(changes.cut, 1);
@@ -154,45 +155,46 @@ TEST(ComparePricesTest, CountsDoNotDependOnTheStock) {
 // The report's arithmetic at the largest amounts a store's currency holds (and past them, as a
 // damaged file may): no sign turns, no overflow, exact where the amounts are whole.
 TEST(ComparePricesTest, DifferencesAndTotalsAtTheLargestAmountsStayExact) {
-  const ui::Money max_currency = INT64_MAX, min_currency = INT64_MIN;
+  const report::Money max_currency = INT64_MAX, min_currency = INT64_MIN;
   const struct {
     const char* name;
-    ui::Money was, now;
+    report::Money was, now;
     double stock;
-    ui::Money difference;
+    report::Money difference;
   } cases[] = {
-      {"9e14 won to 1 won, 2 in stock", ui::MoneyFromWon(9e14), kWon, 2,
-       2 * (static_cast<ui::Money>(9e14) * kWon - kWon)},
+      {"9e14 won to 1 won, 2 in stock", report::MoneyFromWon(9e14), kWon, 2,
+       2 * (static_cast<report::Money>(9e14) * kWon - kWon)},
       {"largest currency to smallest", max_currency, min_currency, 1000,
-       (static_cast<ui::Money>(max_currency) - min_currency) * 1000},
+       (static_cast<report::Money>(max_currency) - min_currency) * 1000},
       {"fractional stock", max_currency, 0, 0.5, max_currency / 2 + 1},  // rounds half up
-      {"a stock no pharmacy holds", max_currency, 0, 1e300, ui::kMaxMoney},
+      {"a stock no pharmacy holds", max_currency, 0, 1e300, report::kMaxMoney},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProductState was = Product(c.was, "1", c.stock), now = Product(c.now, "1", c.stock);
     // Two such products: the total is the sum, not a wrapped negative number.
-    const ui::PriceChanges changes = ComparePrices(
+    const report::PriceChanges changes = ComparePrices(
         {{"1", was}, {"2", was}}, {{"1", now}, {"2", now}}, {"641900010"}, "20261201");
     ASSERT_EQ(changes.rows.size(), 2u);
     EXPECT_EQ(changes.rows[0].difference, c.difference);
     EXPECT_GT(changes.cut_difference, 0);
-    EXPECT_EQ(changes.cut_difference, ui::AddMoney(c.difference, c.difference));
+    EXPECT_EQ(changes.cut_difference, report::AddMoney(c.difference, c.difference));
   }
-  EXPECT_EQ(ui::MoneyFromWon(1e300), ui::kMaxMoney);
-  EXPECT_EQ(ui::MoneyFromWon(-1e300), -ui::kMaxMoney);
-  EXPECT_EQ(ui::MoneyFromWon(std::nan("")), 0);
-  EXPECT_EQ(ui::AddMoney(ui::kMaxMoney, ui::kMaxMoney), ui::kMaxMoney);
-  EXPECT_EQ(ui::MoneyText(max_currency), "922,337,203,685,477.5807");
-  EXPECT_EQ(ui::MoneyText(min_currency), "-922,337,203,685,477.5808");
-  EXPECT_EQ(ui::MoneyDecimal(2 * (static_cast<ui::Money>(9e14) * kWon - kWon)), "1799999999999998");
+  EXPECT_EQ(report::MoneyFromWon(1e300), report::kMaxMoney);
+  EXPECT_EQ(report::MoneyFromWon(-1e300), -report::kMaxMoney);
+  EXPECT_EQ(report::MoneyFromWon(std::nan("")), 0);
+  EXPECT_EQ(report::AddMoney(report::kMaxMoney, report::kMaxMoney), report::kMaxMoney);
+  EXPECT_EQ(report::MoneyText(max_currency), "922,337,203,685,477.5807");
+  EXPECT_EQ(report::MoneyText(min_currency), "-922,337,203,685,477.5808");
+  EXPECT_EQ(report::MoneyDecimal(2 * (static_cast<report::Money>(9e14) * kWon - kWon)),
+            "1799999999999998");
 }
 
 TEST(MoneyTextTest, GroupsThousandsAndKeepsFourDecimals) {
-  EXPECT_EQ(ui::MoneyText(0), "0");
-  EXPECT_EQ(ui::MoneyText(1234567 * kWon), "1,234,567");
-  EXPECT_EQ(ui::MoneyText(-1000 * kWon - 5000), "-1,000.5");
-  EXPECT_EQ(ui::MoneyText(123), "0.0123");
+  EXPECT_EQ(report::MoneyText(0), "0");
+  EXPECT_EQ(report::MoneyText(1234567 * kWon), "1,234,567");
+  EXPECT_EQ(report::MoneyText(-1000 * kWon - 5000), "-1,000.5");
+  EXPECT_EQ(report::MoneyText(123), "0.0123");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "db/dialects.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
+#include "price_rows.h"
 #include "records/price_master_columns.h"
 #include "report/program_end.h"
 #include "support/odbc_pairs.h"
@@ -33,48 +34,12 @@ namespace {
 using db::Value;
 using testing_support::PharmacyTest;
 
-// One price row in the master's column order, with the fields the tests vary.
-struct Price {
-  Value code = "641900010";
-  Value start = 20240101, end = 99991231;
-  Value name = "아세트아미노펜정 500mg", unit = "1정", maker = "한빛제약(주)";
-  Value upper = 50.0, bonus = 0.0;
-  Value benefit = "1";
-  Value drug_class = "내복";
-  Value notice = 20261201;
-  Value standard = "8806419000108";
-  Value difference = 0;
-  Value short_name = Value();
-  Value claim = 1.0;
-
-  std::vector<Value> Values() const {
-    return {code,    start,      end,   name,        unit,     maker,      upper,      bonus,
-            benefit, drug_class, "114", "101301ATB", "",       "",         "N",        "",
-            "",      "Y",        "N",   notice,      standard, difference, short_name, claim};
-  }
-};
+using update_test::InsertPrices;
+using update_test::MasterColumns;
+using update_test::Price;
+using update_test::Product;
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-std::string MasterColumns() {
-  return db::QuotedList(db::SqliteDialect(), db::NamesOf(records::PriceMasterColumns()));
-}
-
-void InsertPrices(db::Database& database, const std::vector<Price>& rows) {
-  std::string marks = "?";
-  for (size_t i = 1; i < records::PriceMasterColumns().size(); ++i) marks += ", ?";
-  for (const Price& p : rows) {
-    db::Status s = database.Execute(
-        "INSERT INTO \"DBF심평원약\" (" + MasterColumns() + ") VALUES (" + marks + ")", p.Values());
-    ASSERT_TRUE(s.ok()) << s.ToString();
-  }
-}
-
-struct Product {
-  std::string code, standard, name = "옛이름";
-  int in_use = 0;
-  std::string end = "20231231";
-};
 
 // A server pharmacy of its own per test, reached through the settings as the program reads them.
 class ServerRunTest : public ::testing::Test, public PharmacyTest {
@@ -126,7 +91,7 @@ class ServerRunTest : public ::testing::Test, public PharmacyTest {
     std::string create = "CREATE TABLE \"DBF심평원약\" (" + MasterColumns() + ")";
     ASSERT_TRUE(file->Execute(create).ok());
     ASSERT_TRUE(file->Execute("BEGIN").ok());
-    InsertPrices(*file, rows);
+    InsertPrices(*file, "DBF심평원약", rows);
     ASSERT_TRUE(file->Execute("COMMIT").ok());
     ASSERT_TRUE(file->Execute("CREATE TABLE \"고시적용일\" (\"고시적용일\" TEXT)").ok());
     ASSERT_TRUE(file->Execute("INSERT INTO \"고시적용일\" VALUES (?)", {notice}).ok());
@@ -191,7 +156,7 @@ TEST_F(ServerRunTest, MergeReplacesOverlappingPeriods) {
   Price neil = Row("8806000000003", 20260101, 99991231, 30);
   neil.maker = "O'Neil";
   neil.difference = Value();
-  InsertPrices(*server_,
+  InsertPrices(*server_, "DBF심평원약",
                {Row("8806000000001", 20200101, 20221231, 1, 20191201),
                 Row("8806000000001", 20240101, 20251231, 2, 20231201),
                 Row("8806000000001", 20300101, 99991231, 3, 20291201),
@@ -227,8 +192,9 @@ TEST_F(ServerRunTest, MergeReplacesOverlappingPeriods) {
 // notices come back; the maker is trimmed.
 TEST_F(ServerRunTest, MergeWithoutFullUpdateTakesNewNoticesOnly) {
   Price again = Row("8806000000001", 20261201, 99991231, 9, 20261201);
-  InsertPrices(*server_, {Row("8806000000001", 20240101, 99991231, 1, 20241201), again,
-                          Row("8806000000002", 20250101, 99991231, 2, 20261201)});
+  InsertPrices(*server_, "DBF심평원약",
+               {Row("8806000000001", 20240101, 99991231, 1, 20241201), again,
+                Row("8806000000002", 20250101, 99991231, 2, 20261201)});
   Price fresh = Row("8806000000001", 20261201, 99991231, 10, 20261201);
   fresh.maker = "  새봄약품 ";
   Deliver({Row("8806000000003", 20240101, 99991231, 3, 20241201),  // old notice: not merged
@@ -245,7 +211,7 @@ TEST_F(ServerRunTest, MergeWithoutFullUpdateTakesNewNoticesOnly) {
 // A list without a single price row is no notice: refused, and nothing recorded as applied.
 TEST_F(ServerRunTest, AListWithoutAPriceRowIsNoNotice) {
   DeliverFixture("price-empty.MDB");
-  InsertPrices(*server_, {Row("8806000000001", 20240101, 99991231, 1, 20241201)});
+  InsertPrices(*server_, "DBF심평원약", {Row("8806000000001", 20240101, 99991231, 1, 20241201)});
   ASSERT_EQ(report::kExitFailure, Run(/*full_update=*/false));
   EXPECT_EQ(Master().size(), 1u);
   EXPECT_TRUE(Rows("SELECT \"참고\" FROM \"갱신정보\"").empty());
@@ -370,8 +336,9 @@ TEST_F(ServerRunTest, RunRecordThatCannotBeWrittenFailsTheRun) {
 // A NULL standard code equals nothing, not even the empty code of the row before: each master row
 // with a NULL code adds a product of its own (stored with an empty code).
 TEST_F(ServerRunTest, NullStandardCodesAddAProductEach) {
-  InsertPrices(*server_, {Row(Value(), 20240101, 99991231, 7, 20231201),
-                          Row(Value(), 20250101, 99991231, 8, 20231201)});
+  InsertPrices(*server_, "DBF심평원약",
+               {Row(Value(), 20240101, 99991231, 7, 20231201),
+                Row(Value(), 20250101, 99991231, 8, 20231201)});
   // A code first: an empty code would equal the previous code that a run starts with.
   Deliver({Row("8806000000001", 20240101, 99991231, 1), Row("", 20240101, 99991231, 5)});
   ASSERT_EQ(report::kExitUpdated, Run(/*full_update=*/true));
@@ -465,7 +432,7 @@ TEST_F(ServerRunTest, SetBasedWritesEqualStatementByStatement) {
       server_ = Connect(name);
       EXPECT_TRUE(database::CreateServerPharmacy(*server_, database::SchemaOptions()).ok());
       server_->Begin();
-      InsertPrices(*server_, scenario.master);
+      InsertPrices(*server_, "DBF심평원약", scenario.master);
       AddProducts(scenario.products);
       server_->Commit();
       program.settings.DATABASE = name;

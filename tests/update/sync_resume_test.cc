@@ -44,10 +44,10 @@ ResumePoint SomePoint() {
 }
 
 // A run's counts, as the summary line gives them.
-std::string Counts(const ui::PriceChanges& c) {
+std::string Counts(const report::PriceChanges& c) {
   return std::to_string(c.raised) + " " + std::to_string(c.cut) + " " + std::to_string(c.other) +
          " " + std::to_string(c.added) + " " + std::to_string(c.unchanged) + " " +
-         std::to_string(c.dropped) + " " + ui::MoneyText(c.cut_difference);
+         std::to_string(c.dropped) + " " + report::MoneyText(c.cut_difference);
 }
 
 class NoteTest : public ::testing::Test {
@@ -317,7 +317,7 @@ TEST_F(ResumeRunTest, RunsKilledAfterCommittedBatchesEndLikeOneRun) {
   EXPECT_FALSE(std::filesystem::exists(note.products_before_path()));
   ExpectSameProducts(killed, whole);
   // The run that completes the notice counts all of it, as the uninterrupted run does.
-  const ui::PriceChanges& all = whole.window->summary().changes;
+  const report::PriceChanges& all = whole.window->summary().changes;
   ASSERT_GT(all.changed() + all.added, 0);
   EXPECT_EQ(Counts(killed.window->summary().changes), Counts(all));
 }

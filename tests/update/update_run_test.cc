@@ -16,8 +16,9 @@
 #include "db/dialects.h"
 #include "db/engines.h"
 #include "pharmacy_fixture.h"
-#include "records/cls상품.h"
+#include "price_rows.h"
 #include "records/price_master_columns.h"
+#include "records/product_record.h"
 #include "report/program_end.h"
 #include "support/query_rows.h"
 #include "update/update_window.h"
@@ -29,50 +30,10 @@ using testing_support::PharmacyTest;
 
 constexpr char kNote[] = "C:\\Tarnexa\\DB\\약가갱신미완료.txt";
 
-// One price row in the master's column order, with the fields the tests vary.
-struct Price {
-  std::string code = "641900010";
-  Value start = 20240101, end = 99991231;
-  std::string name = "아세트아미노펜정500mg", unit = "1정", maker = "한빛제약(주)";
-  Value upper = 50.0, bonus = 0.0;
-  Value benefit = "1";
-  std::string drug_class = "내복";
-  Value notice = 20261201;
-  Value standard = "8806419000108";
-  Value short_name = Value();
-  Value difference = 0;
-
-  std::vector<Value> Values() const {
-    return {code,    start,      end,   name,        unit,     maker,      upper,      bonus,
-            benefit, drug_class, "114", "101301ATB", "",       "",         "N",        "",
-            "",      "Y",        "N",   notice,      standard, difference, short_name, 1.0};
-  }
-};
-
-std::string Columns() {
-  return db::QuotedList(db::SqliteDialect(), db::NamesOf(records::PriceMasterColumns()));
-}
-
-std::string Marks() {
-  std::string s = "?";
-  for (size_t i = 1; i < records::PriceMasterColumns().size(); ++i) s += ", ?";
-  return s;
-}
-
-void InsertPrices(db::Database& database, const std::string& table,
-                  const std::vector<Price>& rows) {
-  for (const Price& p : rows) {
-    db::Status s = database.Execute(
-        "INSERT INTO \"" + table + "\" (" + Columns() + ") VALUES (" + Marks() + ")", p.Values());
-    ASSERT_TRUE(s.ok()) << s.ToString();
-  }
-}
-
-struct Product {
-  std::string code, standard, name = "옛이름";
-  int in_use = 0;
-  std::string end = "20231231";
-};
+using update_test::InsertPrices;
+using update_test::MasterColumns;
+using update_test::Price;
+using update_test::Product;
 
 class UpdateRunTest : public ::testing::Test, public PharmacyTest {
  protected:
@@ -82,7 +43,7 @@ class UpdateRunTest : public ::testing::Test, public PharmacyTest {
   void Deliver(const std::vector<Price>& rows, const std::string& notice = "20261201") {
     std::unique_ptr<db::Database> file;
     ASSERT_TRUE(db::OpenSqlite(tree.Host(kDelivered), true, &file).ok());
-    ASSERT_TRUE(file->Execute("CREATE TABLE \"DBF심평원약\" (" + Columns() + ")").ok());
+    ASSERT_TRUE(file->Execute("CREATE TABLE \"DBF심평원약\" (" + MasterColumns() + ")").ok());
     InsertPrices(*file, "DBF심평원약", rows);
     ASSERT_TRUE(file->Execute("CREATE TABLE \"고시적용일\" (\"고시적용일\" TEXT)").ok());
     ASSERT_TRUE(file->Execute("INSERT INTO \"고시적용일\" VALUES (?)", {notice}).ok());

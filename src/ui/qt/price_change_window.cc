@@ -44,14 +44,14 @@ class NumberItem : public QTableWidgetItem {
   double value_;
 };
 
-QTableWidgetItem* MoneyItem(Money money) {
-  return new NumberItem(MoneyToWon(money), ToQt(MoneyText(money)));
+QTableWidgetItem* MoneyItem(report::Money money) {
+  return new NumberItem(report::MoneyToWon(money), ToQt(report::MoneyText(money)));
 }
 
 // An empty cell that sorts below every number.
 QTableWidgetItem* NoNumber() { return new NumberItem(-1e300, QString()); }
 
-QString Counts(const PriceChanges& c) {
+QString Counts(const report::PriceChanges& c) {
   return ToQt("변경 " + std::to_string(c.changed()) + "건 (인상 " + std::to_string(c.raised) +
               ", 인하 " + std::to_string(c.cut) + ", 기타 " + std::to_string(c.other) +
               ")   추가 " + std::to_string(c.added) + "건   변동없음 " +
@@ -60,14 +60,15 @@ QString Counts(const PriceChanges& c) {
               std::to_string(c.cut_in_use) + ", 기타 " + std::to_string(c.other_in_use));
 }
 
-QString Headline(const PriceChanges& c) {
+QString Headline(const report::PriceChanges& c) {
   if (!c.stock_known) return ToQt(c.stock_note);
-  return ToQt("약가 인하 차액 합계 (현재고 기준): " + MoneyText(c.cut_difference) + "원");
+  return ToQt("약가 인하 차액 합계 (현재고 기준): " + report::MoneyText(c.cut_difference) + "원");
 }
 
 }  // namespace
 
-PriceChangeWindow::PriceChangeWindow(const PriceChanges& changes, QWidget* parent, Opener open)
+PriceChangeWindow::PriceChangeWindow(const report::PriceChanges& changes, QWidget* parent,
+                                     Opener open)
     : QDialog(parent), changes_(changes), open_(std::move(open)) {
   if (!open_) open_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   setWindowTitle(ToQt("약가 변동 내역 - 고시 " + changes.notice_date));
@@ -153,12 +154,12 @@ void PriceChangeWindow::Fill() {
   table_->setRowCount(static_cast<int>(changes_.rows.size()));
   const bool stock = changes_.stock_known;
   int at = 0;
-  for (const PriceChange& r : changes_.rows) {
+  for (const report::PriceChange& r : changes_.rows) {
     const QString benefit = ToQt(r.old_benefit == r.new_benefit || !r.has_old_price()
                                      ? r.new_benefit
                                      : r.old_benefit + " → " + r.new_benefit);
     QTableWidgetItem* cells[] = {
-        new QTableWidgetItem(ToQt(KindName(r.kind))),
+        new QTableWidgetItem(ToQt(report::KindName(r.kind))),
         new QTableWidgetItem(ToQt(r.product_code)),
         new QTableWidgetItem(ToQt(r.name)),
         new QTableWidgetItem(ToQt(r.agency_code)),
@@ -219,9 +220,9 @@ void PriceChangeWindow::FitToScreen() {
 
 void PriceChangeWindow::ApplyFilters() {
   for (int row = 0; row < table_->rowCount(); ++row) {
-    const PriceChange& r = changes_.rows[table_->item(row, 0)->data(Qt::UserRole).toInt()];
+    const report::PriceChange& r = changes_.rows[table_->item(row, 0)->data(Qt::UserRole).toInt()];
     const bool shown = (!in_use_->isChecked() || r.in_use) &&
-                       (!cut_->isChecked() || r.kind == PriceChange::Kind::kCut) &&
+                       (!cut_->isChecked() || r.kind == report::PriceChange::Kind::kCut) &&
                        (!stock_->isChecked() || r.stock > 0);
     table_->setRowHidden(row, !shown);
   }

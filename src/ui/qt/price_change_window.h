@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 
 class QCheckBox;
 class QPushButton;
@@ -21,7 +21,7 @@ class PriceChangeWindow : public QDialog {
  public:
   // `open` opens a file or folder (the desktop's opener unless a test hands in another).
   using Opener = std::function<void(const QUrl&)>;
-  explicit PriceChangeWindow(const PriceChanges& changes, QWidget* parent = nullptr,
+  explicit PriceChangeWindow(const report::PriceChanges& changes, QWidget* parent = nullptr,
                              Opener open = nullptr);
 
   // Rows the filters leave visible (for tests).
@@ -46,7 +46,7 @@ class PriceChangeWindow : public QDialog {
   void FitToScreen();
   QPushButton* OpenButton(const char* text, const QString& path);
 
-  const PriceChanges& changes_;
+  const report::PriceChanges& changes_;
   Opener open_;
   QTableWidget* table_;
   QCheckBox* in_use_;

@@ -31,7 +31,7 @@ Answer QtUi::MessageBox(const std::string& text, Buttons buttons, Icon icon,
   return result == QMessageBox::Yes ? Answer::kYes : Answer::kNo;
 }
 
-void QtUi::ShowPriceChanges(const PriceChanges& changes) {
+void QtUi::ShowPriceChanges(const report::PriceChanges& changes) {
   PriceChangeWindow window(changes, BoxParent());
   window.exec();
 }

@@ -24,7 +24,7 @@ class QtUi : public Ui {
                     const std::string& title) override;
   std::unique_ptr<WaitWindow> ShowWaitWindow(const std::string& text) override;
   std::unique_ptr<UpdateWindowView> CreateUpdateWindow(UpdateWindowEvents& events) override;
-  void ShowPriceChanges(const PriceChanges& changes) override;
+  void ShowPriceChanges(const report::PriceChanges& changes) override;
 
  private:
   QWidget* BoxParent() const;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "record_store_fixture.h"
+#include "records/record_store_fixture.h"
 #include "records/stock_on_hand.h"
 #include "staff/product_command.h"
 

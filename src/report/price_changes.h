@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace report {
 
 // Money in ten-thousandths of a won, as the stores' currency holds it: sums stay exact. It is
 // wider than the stores' currency (whose largest value is 922,337,203,685,477.5807 won), so that
@@ -80,4 +80,4 @@ std::string MoneyText(Money money);
 // "1234.5": the same without grouping, exact, for files other programs read numbers from.
 std::string MoneyDecimal(Money money);
 
-}  // namespace ui
+}  // namespace report

@@ -1,4 +1,4 @@
-#include "util/file_copy.h"
+#include "toolkit/util/file_copy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

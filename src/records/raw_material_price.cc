@@ -1,4 +1,4 @@
-#include "records/clsDBF원료약품.h"
+#include "records/raw_material_price.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "util/detached_start.h"
+#include "toolkit/util/detached_start.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "records/cls심평원상품.h"
+#include "records/insured_drug_price.h"
 
 namespace records {
 

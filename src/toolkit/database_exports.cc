@@ -1,4 +1,4 @@
-#include "toolkit/cls데이타베이스.h"
+#include "toolkit/database_exports.h"
 
 #include <sys/stat.h>
 
@@ -7,6 +7,7 @@
 
 #include "database/links.h"
 #include "db/engines.h"
+#include "db/sqlite_files.h"
 #include "platform/files.h"
 #include "report/failure.h"
 #include "toolkit/data_copy.h"
@@ -84,7 +85,7 @@ bool cls데이타베이스::MDBOPEN() {
   std::unique_ptr<db::Database> file;
   db::Status status = db::OpenSqlite(host, /*create=*/true, &file);
   // The engine makes the file at the first write; make it now, so it exists from here on.
-  if (status.ok()) status = file->Execute("PRAGMA user_version = 1");
+  if (status.ok()) status = db::WriteSqliteFileHeader(*file);
   if (!status.ok()) return false;
   closing_ = std::move(file);
   return true;

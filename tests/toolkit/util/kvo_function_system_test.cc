@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "support/suite_tree.h"
-#include "util/disk_space.h"
-#include "util/kvo_function.h"
+#include "toolkit/util/disk_space.h"
+#include "toolkit/util/kvo_function.h"
 
 namespace util {
 namespace {

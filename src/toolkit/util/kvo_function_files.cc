@@ -11,11 +11,11 @@
 
 #include "platform/files.h"
 #include "platform/regional.h"
-#include "util/detached_start.h"
-#include "util/file_copy.h"
-#include "util/kvo_function.h"
-#include "util/size_texts.h"
-#include "util/text_trim.h"
+#include "toolkit/util/detached_start.h"
+#include "toolkit/util/file_copy.h"
+#include "toolkit/util/kvo_function.h"
+#include "toolkit/util/size_texts.h"
+#include "toolkit/util/text_trim.h"
 
 namespace util {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "report/program_end.h"
-#include "startup_fixture.h"
+#include "startup/startup_fixture.h"
 
 namespace {
 

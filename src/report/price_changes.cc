@@ -1,8 +1,8 @@
-#include "ui/price_changes.h"
+#include "report/price_changes.h"
 
 #include <cmath>
 
-namespace ui {
+namespace report {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string MoneyDecimal(Money money) {
   return text;
 }
 
-}  // namespace ui
+}  // namespace report

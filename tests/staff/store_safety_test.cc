@@ -153,7 +153,7 @@ int InterruptedStore(ProgramTree& program, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     if (std::freopen("/dev/null", "w", stdout) == nullptr ||
         std::freopen("/dev/null", "w", stderr) == nullptr) {
-      _exit(127);
+      _exit(126);
     }
     execv(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "support/suite_tree.h"
-#include "util/kvo_function.h"
+#include "toolkit/util/kvo_function.h"
 
 namespace util {
 namespace {

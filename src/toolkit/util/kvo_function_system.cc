@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
-#include "util/disk_space.h"
-#include "util/kvo_function.h"
-#include "util/text_trim.h"
+#include "toolkit/util/disk_space.h"
+#include "toolkit/util/kvo_function.h"
+#include "toolkit/util/text_trim.h"
 
 namespace util {
 

@@ -8,7 +8,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/text.h"
-#include "startup_fixture.h"
+#include "startup/startup_fixture.h"
 
 namespace {
 

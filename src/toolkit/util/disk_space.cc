@@ -1,4 +1,4 @@
-#include "util/disk_space.h"
+#include "toolkit/util/disk_space.h"
 
 #include <sys/statvfs.h>
 

@@ -1,10 +1,10 @@
-#include "records/cls상품.h"
+#include "records/product_record.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "records/clsDBF원료약품.h"
-#include "records/cls심평원상품.h"
+#include "records/insured_drug_price.h"
+#include "records/raw_material_price.h"
 #include "records/trim.h"
 #include "records/yyyymmdd.h"
 

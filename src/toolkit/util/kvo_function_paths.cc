@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "util/kvo_function.h"
-#include "util/text_trim.h"
+#include "toolkit/util/kvo_function.h"
+#include "toolkit/util/text_trim.h"
 
 namespace util {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "util/size_texts.h"
+#include "toolkit/util/size_texts.h"
 
 namespace util {
 

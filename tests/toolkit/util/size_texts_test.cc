@@ -1,4 +1,4 @@
-#include "util/size_texts.h"
+#include "toolkit/util/size_texts.h"
 
 #include <gtest/gtest.h>
 
