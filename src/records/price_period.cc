@@ -68,18 +68,23 @@ void PricePeriod::조건RecordSelect() {
 }
 
 bool PricePeriod::func_기준약가(int32_t& 기준일자, db::Status* status) {
-  const db::Dialect& d = db().dialect();
   std::unique_ptr<db::Recordset> rs;
-  db::Status s =
-      db().Query("select " + d.TopPrefix(1) + Quote("코드") + ", " + Quote("적용시작일") +
-                     " from " + table() + " where " + Quote("코드") + " = ? And " +
-                     Quote("적용시작일") + " <= ? And " + Quote("적용종료일") + " >= ? Order By " +
-                     d.Descending(Quote("적용시작일")) + d.LimitSuffix(1),
-                 {코드, 기준일자, 기준일자}, &rs);
+  db::Status s = QueryContaining(코드, 기준일자, Quote("코드") + ", " + Quote("적용시작일"), &rs);
   if (status != nullptr) *status = s;
   const bool found = s.ok() && !rs->eof();
   기준일자 = found ? static_cast<int32_t>(rs->field(1).AsInt()) : 0;
   return found;
+}
+
+db::Status PricePeriod::QueryContaining(const std::string& code, int32_t date,
+                                        const std::string& columns,
+                                        std::unique_ptr<db::Recordset>* rs) {
+  const db::Dialect& d = db().dialect();
+  return db().Query("select " + d.TopPrefix(1) + columns + " from " + table() + " where " +
+                        Quote("코드") + " = ? And " + Quote("적용시작일") + " <= ? And " +
+                        Quote("적용종료일") + " >= ? Order By " +
+                        d.Descending(Quote("적용시작일")) + d.LimitSuffix(1),
+                    {code, date, date}, rs);
 }
 
 db::Status PricePeriod::Exists(bool* exists) {

@@ -66,6 +66,11 @@ class PricePeriod {
   virtual void LoadRow(const db::Recordset& row);
   // Every member at its empty value (no row found).
   virtual void Clear();
+  // The period of `code` that contains `date` (both bounds inclusive), the one that started last
+  // when several do: `columns` of it, or no row. Every look-up of the period in effect goes
+  // through this order, so that both stores answer alike.
+  db::Status QueryContaining(const std::string& code, int32_t date, const std::string& columns,
+                             std::unique_ptr<db::Recordset>* rs);
   // True when the period of 코드 and 적용시작일 is stored.
   db::Status Exists(bool* exists);
   // Pushes this period into the first product that carries 코드 with 바코드구분 0: name, handling

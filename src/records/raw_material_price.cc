@@ -21,14 +21,9 @@ const std::vector<std::string>& DetailColumns() {
 
 db::Status clsDBF원료약품::ClosePeriodAt(int32_t start, const std::string& code, bool* closed) {
   *closed = false;
-  const db::Dialect& d = db().dialect();
   std::unique_ptr<db::Recordset> rs;
   db::Status s =
-      db().Query("Select " + d.TopPrefix(1) + Quote("적용시작일") + ", " + Quote("적용종료일") +
-                     " From " + table() + " Where " + Quote("코드") + " = ? And (" +
-                     Quote("적용시작일") + " <= ? and " + Quote("적용종료일") + " >= ?) Order By " +
-                     d.Descending(Quote("적용시작일")) + d.LimitSuffix(1),
-                 {code, start, start}, &rs);
+      QueryContaining(code, start, Quote("적용시작일") + ", " + Quote("적용종료일"), &rs);
   if (!s.ok() || rs->eof()) return s;
   const int64_t previous_start = rs->field(0).AsInt();
   이전종료일 = static_cast<int32_t>(rs->field(1).AsInt());
