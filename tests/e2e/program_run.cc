@@ -343,4 +343,16 @@ std::string Today() {
   return buffer;
 }
 
+void ForEachStore(const std::function<void(const ServerDatabase* server)>& test) {
+  {
+    SCOPED_TRACE("embedded");
+    test(nullptr);
+  }
+  if (!ServerDatabase::Available()) return;
+  SCOPED_TRACE("server");
+  ServerDatabase server;
+  ASSERT_TRUE(server.ok());
+  test(&server);
+}
+
 }  // namespace e2e

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,10 @@ class ProgramTree {
   testing_support::SuiteTree tree_;
   const ServerDatabase* server_;
 };
+
+// Runs `test` on the embedded store (`server` null), then on a server database of its own when
+// a server is available, each under a trace that names the store.
+void ForEachStore(const std::function<void(const ServerDatabase* server)>& test);
 
 // Runs a helper program (no suite tree) and waits for it.
 RunResult RunTool(const std::string& path, const std::vector<std::string>& args);

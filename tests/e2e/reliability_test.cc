@@ -135,16 +135,10 @@ TEST(ReliabilityTest, ServerRunKilledAfterTheMergeCompletesOnTheNextRun) {
 // run, with nothing delivered, finds the notice applied instead of taking it up again, so the
 // notice is applied once (one run record).
 TEST(ReliabilityTest, RunKilledAtItsSuccessMessageLeavesNothingToRedo) {
-  for (bool server_mode : {false, true}) {
-    SCOPED_TRACE(server_mode ? "server" : "embedded");
-    if (server_mode && !ServerDatabase::Available()) continue;
-    std::unique_ptr<ServerDatabase> server;
-    if (server_mode) {
-      server = std::make_unique<ServerDatabase>();
-      ASSERT_TRUE(server->ok());
-    }
-    ProgramTree program(server.get(), server_mode ? std::vector<std::string>{}
-                                                  : std::vector<std::string>{"--demo"});
+  ForEachStore([](const ServerDatabase* server) {
+    const bool server_mode = server != nullptr;
+    ProgramTree program(
+        server, server_mode ? std::vector<std::string>{} : std::vector<std::string>{"--demo"});
     program.DeliverFixture("price-demo.MDB");
     const RunResult first = program.RunUpdate(false, KillPlan{kSuccess, milliseconds(0)});
     ASSERT_NE(first.err.find(kSuccess), std::string::npos) << first.err;
@@ -160,7 +154,7 @@ TEST(ReliabilityTest, RunKilledAtItsSuccessMessageLeavesNothingToRedo) {
     EXPECT_EQ(second.exit_status, 1) << second.err;
     EXPECT_NE(second.err.find("약가 갱신이 이미 완료되었습니다"), std::string::npos) << second.err;
     EXPECT_EQ(Rows(*program.OpenMain(), records), std::vector<std::string>{"1"});
-  }
+  });
 }
 
 // A row whose statement fails, in an unattended run: --yes alone stops the run at it (status 1, the

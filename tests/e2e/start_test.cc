@@ -92,15 +92,9 @@ TEST(StagedFileTest, RunThatEndedBeforeItsUpdateLeavesTheFileForTheNext) {
 // A run whose runtime folder differs (another account, another XDG_RUNTIME_DIR) still finds the
 // pharmacy locked by the run that holds it: here the test holds the lock beside the data.
 TEST(RunLockTest, SecondRunOnOnePharmacyIsRefused) {
-  for (bool server_mode : {false, true}) {
-    SCOPED_TRACE(server_mode ? "server" : "embedded");
-    if (server_mode && !ServerDatabase::Available()) continue;
-    std::unique_ptr<ServerDatabase> server;
-    if (server_mode) {
-      server = std::make_unique<ServerDatabase>();
-      ASSERT_TRUE(server->ok());
-    }
-    ProgramTree program(server.get());
+  ForEachStore([](const ServerDatabase* server) {
+    const bool server_mode = server != nullptr;
+    ProgramTree program(server);
     program.DeliverFixture("price-small.MDB");
     std::unique_ptr<db::Database> holder;
     int lock_fd = -1;
@@ -124,7 +118,7 @@ TEST(RunLockTest, SecondRunOnOnePharmacyIsRefused) {
 
     const RunResult after = program.RunUpdate(false);  // the lock ends with its holder
     EXPECT_EQ(after.exit_status, 0) << after.err;
-  }
+  });
 }
 
 // A delivered file without a notice date warns and never runs to a recorded success.

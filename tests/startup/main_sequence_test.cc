@@ -52,14 +52,6 @@ struct StartupRun : startup_test::Suite {
     tree.WriteFile(kIni, "[PATH]\r\nMAIN_DATABASE=C:\\Tarnexa\\Data\\datMain.mdb\r\nEDI_DATABASE=" +
                              folder + "\r\n");
   }
-  int Main() {
-    try {
-      return startup::Main(program);
-    } catch (const report::ProgramEnd& end) {
-      ADD_FAILURE() << "ProgramEnd escaped Main";
-      return end.status;
-    }
-  }
 };
 
 void ExpectMessage(const ShownMessage& m, const std::string& text, ui::Icon icon,

@@ -27,14 +27,6 @@ struct StartRun : startup_test::Suite {
     tree.WriteFile("C:\\Tarnexa\\DB\\.keep", "");
     tree.WriteFile(kDelivered, startup_test::FixtureBytes("price-small.MDB"));
   }
-  int Main() {
-    try {
-      return startup::Main(program);
-    } catch (const report::ProgramEnd& end) {
-      ADD_FAILURE() << "ProgramEnd escaped Main";
-      return end.status;
-    }
-  }
   // The message after the start question, or "" when there is none.
   std::string FirstMessage() const { return ui.messages.size() < 2 ? "" : ui.messages[1].text; }
   std::string Named(const std::string& path) const { return path + " (" + tree.Host(path) + ")"; }

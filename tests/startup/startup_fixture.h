@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,8 @@
 #include "config/setting_config.h"
 #include "platform/clock.h"
 #include "report/error_log.h"
+#include "report/program_end.h"
+#include "startup/main_sequence.h"
 #include "startup/price_file_staging.h"
 #include "startup/program.h"
 #include "support/fake_ui.h"
@@ -58,6 +61,17 @@ struct Suite {
         "약품자료갱신-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     program.errors = &errors;
     program.system_ini_path = "C:\\Tarnexa\\\\TX6SYS.INI";
+  }
+
+  // Runs the start-up and the update as the program's main() does; the program's end never
+  // escapes it.
+  int Main() {
+    try {
+      return startup::Main(program);
+    } catch (const report::ProgramEnd& end) {
+      ADD_FAILURE() << "ProgramEnd escaped Main";
+      return end.status;
+    }
   }
 
   void LoadSettings() {
